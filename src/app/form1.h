@@ -1,0 +1,156 @@
+// Form1, the one window of LAMPGRID: all of its state and every handler.
+// The handlers are defined beside the feature they belong to:
+//   app/form1_shell.cpp          start-up, shut-down, utilities, Dknop/Aknop, about
+//   app/form1_dispatch.cpp       which control's click runs which handler
+//   matrix/form1_matrix.cpp      Zapmat, Chitmat
+//   port/form1_port.cpp          Nulreg, board start sequence, "LPT on" refresh loop
+//   animation/form1_files.cpp    New, Load, Save
+//   animation/form1_framelist.cpp first/previous/next/last/add/delete frame
+//   playback/form1_playback.cpp  Start/Stop, playback step, speed, "Matrix off"
+//   playback/form1_slideshow.cpp "Slideshow", Pattern
+//   editor/form1_paint.cpp       painting with the mouse
+//   editor/form1_tools.cpp       the twelve picture tools
+//   shows/form1_random.cpp       random show
+//   shows/form1_clocks.cpp       digital and analog clock
+//   shows/form1_spectrum.cpp     sound spectrum
+//   bitmaps/form1_bitmaps.cpp    bitmap import and export
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "platform/platform.h"
+#include "shows/live_spec.h"
+
+namespace lampgrid {
+
+// Control register values and addresses of the LED board.
+inline constexpr std::uint32_t kDataPort = 888;
+inline constexpr std::uint32_t kControlPort = 890;
+
+class Form1 final : public EventSink {
+public:
+    explicit Form1(Platform& platform);
+
+    // ---- window events, as the view or the simulator delivers them ----
+    void Form_Load();
+    void Form_Unload();
+    // A click on CommandN; a control without a handler does nothing.
+    void clickCommand(int n);
+    // A click on the "Peak" box toggles it.
+    void clickCheck1();
+    void Image3_MouseMove(int button, int shift, float x, float y);
+    void Image3_MouseUp(int button, int shift, float x, float y);
+    void timerStep(int timer) override;
+
+    // ---- shared routines ----
+    void Zapmat();
+    void Chitmat();
+    void Nulreg();
+    void Pause(float seconds);
+    void Dknop();
+    void Aknop();
+    void Error_(const std::string& message);
+    bool FileExists(const std::string& path) const;
+    static std::string RPP(const std::string& path);
+    void Pattern();
+    // Writes Label2 as CurFrame "/" FrameCount.
+    void showFrameLabel();
+    // Lights or darkens all 256 cells of the grid.
+    void setAllCells(bool lit);
+
+    // ---- handlers ----
+    void Command1_Click();   // Min speed
+    void Command2_Click();   // Reduce speed
+    void Command3_Click();   // Enlarge speed
+    void Command4_Click();   // Max speed
+    void Command5_Click();   // Vertical flip
+    void Command6_Click();   // Up
+    void Command7_Click();   // Horizontal flip
+    void Command8_Click();   // Copy
+    void Command9_Click();   // Left
+    void Command10_Click();  // Invert
+    void Command11_Click();  // Right
+    void Command12_Click();  // Set all / Clear all
+    void Command13_Click();  // Rotate left
+    void Command14_Click();  // Down
+    void Command15_Click();  // Rotate right
+    void Command16_Click();  // Paste
+    void Command17_Click();  // Load file
+    void Command18_Click();  // New file
+    void Command19_Click();  // LPT on / off
+    void Command20_Click();  // Save file
+    void Command21_Click();  // First image
+    void Command22_Click();  // Previous image
+    void Command23_Click();  // Next image
+    void Command24_Click();  // Last image
+    void Command25_Click();  // Add image
+    void Command26_Click();  // Delete image
+    void Command27_Click();  // Matrix off / on
+    void Command28_Click();  // Slideshow
+    void Command29_Click();  // Didital watch
+    void Command30_Click();  // Analog watch
+    void Command31_Click();  // Randomize
+    void Command32_Click();  // RND+
+    void Command33_Click();  // Start / Stop
+    void Command34_Click();  // RND-
+    void Command35_Click();  // BMP import
+    void Command36_Click();  // S export
+    void Command37_Click();  // Spectr
+    void Command39_Click();  // about
+    void Timer2_Timer();     // playback step
+    void Timer3_Timer();     // random show step
+    void Timer4_Timer();     // digital clock step
+    void Timer5_Timer();     // analog clock step
+    void Timer6_Timer();     // spectrum step
+
+    // ---- state ----
+    Platform& platform;
+    Controls controls;
+
+    // Frame store: FrameCount frames of 256 cells; value 1 is lit.
+    std::vector<std::uint8_t> Frames;
+    std::int32_t CurFrame = 1;
+    std::int32_t FrameCount = 1;
+    int Running = 0;
+    int MatrixOff = 0;
+    int LptOn = 0;
+    int SlideshowOn = 0;
+    std::int16_t FrameInterval = 301;
+
+    // Random show.
+    std::uint8_t RndRange = 0;
+
+    // Slideshow.
+    static constexpr int kPlayListSlots = 1001;
+    std::array<std::string, kPlayListSlots> PlayList;
+    int PlayCount = 0;
+    int PlayIndex = 0;
+    std::string PlaylistPath;
+    std::string SlideFile;
+
+    // Editor.
+    int MouseCell = 0;
+    int AllSet = 0;
+    std::array<std::uint8_t, kCells> ClipBuf{};
+
+    // Spectrum.
+    std::uint32_t RecChan = 0;
+    LiveSpec modLiveSpec;
+    std::array<std::int16_t, 16> Spektr_max{};  // Spektr1_max .. Spektr16_max
+    int PeakTick = 0;
+
+    // Web address shown by the about button.
+    static const char* const kAboutAddress;
+
+private:
+    // The refresh loop of "LPT on": one runs at a time.
+    void runRefresh();
+    void writeBoardStartSequence();
+    bool refreshRunning_ = false;
+};
+
+}  // namespace lampgrid

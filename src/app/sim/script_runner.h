@@ -1,0 +1,52 @@
+// Runs a simulator script against Form1 on the simulated platform.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "platform/sim/sim_platform.h"
+
+namespace lampgrid::sim {
+
+class ScriptRunner final : public ScriptSource {
+public:
+    ScriptRunner(std::vector<std::string> lines, std::string launchFolder, std::ostream& output);
+    ~ScriptRunner() override;
+    // Runs the whole script; the exit status (0, or 2 for a script error).
+    int run();
+
+    bool dueBy(std::int64_t t) const override;
+    std::int64_t due() const override { return due_; }
+    void runNext() override;
+
+private:
+    struct ScriptError {
+        std::string reason;
+    };
+    void emit(const std::string& line);
+    // Runs one line before `start`; true when it was `start`.
+    bool runSetupLine(const std::string& line);
+    void runLine(const std::string& line);
+    void print(const std::vector<std::string>& words, const std::string& rest);
+    void printBlock(const std::string& head, const std::uint8_t* cells, bool lit1Only) ;
+    std::int32_t frameNumber(const std::string& word) const;
+    [[noreturn]] void fail(const std::string& reason) const;
+
+    std::vector<std::string> lines_;
+    std::ostream& output_;
+    std::size_t next_ = 0;         // index of the next line
+    std::size_t current_ = 0;      // line number (1-based) being run
+    std::int64_t due_ = 0;         // when the next command is due
+    bool started_ = false;
+    bool blocked_ = true;          // no command runs inside start-up
+    bool closing_ = false;
+    std::unique_ptr<SimPlatform> platform_;
+    std::unique_ptr<Platform> bundle_;
+    std::unique_ptr<Form1> form_;
+};
+
+}  // namespace lampgrid::sim

@@ -1,0 +1,162 @@
+// The outside world as the window logic sees it. Everything here has two
+// implementations: the simulated one (virtual time, recording port, scripted
+// inputs) in platform/sim, and the real one (Qt, ppdev, sound capture) in
+// platform/linux. Nothing in this header may include anything but the C++
+// standard library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lampgrid {
+
+// One byte to one I/O port address; nothing is read back.
+class PortIo {
+public:
+    virtual ~PortIo() = default;
+    virtual void write(std::uint32_t address, std::uint8_t value) = 0;
+};
+
+// Number of FFT magnitudes the data call delivers (a 512-sample FFT).
+inline constexpr int kFftBins = 256;
+
+// The recording side of the sound library.
+class AudioLib {
+public:
+    virtual ~AudioLib() = default;
+    // Whether the library the program records through is there at all.
+    virtual bool isPresent() = 0;
+    // Opens recording device `device`; false on failure (see lastErrorCode).
+    virtual bool recordInit(int device) = 0;
+    // Starts recording; the handle, or 0 on failure.
+    virtual std::uint32_t recordStart(int samplesPerSecond, int channels) = 0;
+    virtual std::int32_t lastErrorCode() = 0;
+    // Fills mags[0..255] with the magnitudes of a Hann-windowed 512-sample
+    // FFT of the latest input of `handle`. Never waits for the device; leaves
+    // the buffer alone when there is nothing to deliver.
+    virtual void fftData(std::uint32_t handle, float* mags) = 0;
+};
+
+struct TimeOfDay {
+    int hour = 0;    // 0..23
+    int minute = 0;  // 0..59
+    int second = 0;  // 0..59
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // A clock that never jumps, in nanoseconds from an arbitrary origin.
+    virtual std::int64_t monotonicNs() = 0;
+    // The local wall-clock time of day, in whole seconds.
+    virtual TimeOfDay localTime() = 0;
+};
+
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // A uniform value in [0, 1).
+    virtual double uniform() = 0;
+};
+
+// The window's periodic timers, numbered as the window numbers them (2..6).
+// Enabling a disabled timer, or setting the period of an enabled one, starts
+// its count afresh; the platform calls EventSink::timerStep on each expiry.
+class Timers {
+public:
+    virtual ~Timers() = default;
+    virtual void setEnabled(int timer, bool enabled) = 0;
+    virtual void setInterval(int timer, int milliseconds) = 0;
+};
+
+// Receives the events the platform delivers while it processes events.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void timerStep(int timer) = 0;
+};
+
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+    // Runs every user-interface event that is pending now.
+    virtual void processEvents() = 0;
+    // Runs events as they come until monotonicNs() >= deadline, then returns.
+    // Events handled inside may themselves wait (nesting).
+    virtual void waitUntil(std::int64_t deadlineNs) = 0;
+};
+
+enum class DialogKind { Open, Save };
+
+// What a command sets on its dialog component before showing it.
+struct FileDialogRequest {
+    std::string component;  // "CommonDialog1" or "CommonDialog2"
+    DialogKind kind = DialogKind::Open;
+    bool cancelError = true;
+    std::string defaultExt;
+    std::string filter;     // "description|pattern|description|pattern|"
+    std::string fileName;   // initial name
+};
+
+struct FileDialogResult {
+    bool cancelled = true;
+    std::string path;       // the chosen name; may be empty
+};
+
+enum class MessageIcon { None, Warning, Error };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual FileDialogResult showFileDialog(const FileDialogRequest& request) = 0;
+    // Modal; returns once the user has pressed OK.
+    virtual void messageBox(MessageIcon icon, const std::string& title, const std::string& text) = 0;
+};
+
+// An RGB picture as decoded from a file: width × height pixels, row by row
+// from the top, each 0xRRGGBB.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class Pictures {
+public:
+    virtual ~Pictures() = default;
+    // Decodes a picture file; nothing when it is not a readable picture.
+    virtual std::optional<RgbImage> load(const std::string& path) = 0;
+    // Writes a standard uncompressed BMP, replacing an older file; false on failure.
+    virtual bool saveBmp(const std::string& path, const RgbImage& image) = 0;
+    // Creates one folder level; false when it exists already or cannot be made.
+    virtual bool createFolder(const std::string& path) = 0;
+};
+
+class System {
+public:
+    virtual ~System() = default;
+    virtual std::string programFolder() = 0;
+    virtual void setWorkingDirectory(const std::string& folder) = 0;
+    // Whether another copy of the program is running already.
+    virtual bool anotherCopyRunning() = 0;
+    // Ends the program at once: no further event is handled.
+    [[noreturn]] virtual void endProgram() = 0;
+};
+
+// The whole platform as one bundle of references, handed to the window.
+struct Platform {
+    PortIo& port;
+    AudioLib& audio;
+    Clock& clock;
+    RandomSource& random;
+    Timers& timers;
+    EventLoop& events;
+    Dialogs& dialogs;
+    Pictures& pictures;
+    System& system;
+};
+
+}  // namespace lampgrid

@@ -1,0 +1,34 @@
+# Runs one golden simulator script; see tests/CMakeLists.txt.
+get_filename_component(dir ${SCRIPT} DIRECTORY)
+get_filename_component(name ${SCRIPT} NAME_WE)
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+file(COPY ${FIXTURES}/ DESTINATION ${SCRATCH}/fixtures)
+execute_process(COMMAND ${SIM} ${SCRIPT}
+                WORKING_DIRECTORY ${SCRATCH}
+                OUTPUT_FILE ${SCRATCH}/actual.out
+                ERROR_VARIABLE err
+                RESULT_VARIABLE status)
+set(expected_status 0)
+if(EXISTS ${dir}/${name}.status)
+  file(STRINGS ${dir}/${name}.status expected_status LIMIT_COUNT 1)
+endif()
+if(NOT "${status}" STREQUAL "${expected_status}")
+  message(FATAL_ERROR "${name}: exit status ${status}, expected ${expected_status}\n${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/actual.out ${dir}/${name}.out
+                RESULT_VARIABLE differ)
+if(differ)
+  execute_process(COMMAND diff -u ${dir}/${name}.out ${SCRATCH}/actual.out OUTPUT_VARIABLE d)
+  message(FATAL_ERROR "${name}: output differs\n${d}")
+endif()
+if(IS_DIRECTORY ${dir}/${name}.files)
+  file(GLOB_RECURSE expected_files RELATIVE ${dir}/${name}.files ${dir}/${name}.files/*)
+  foreach(f IN LISTS expected_files)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${f} ${dir}/${name}.files/${f}
+                    RESULT_VARIABLE fdiffer)
+    if(fdiffer)
+      message(FATAL_ERROR "${name}: file ${f} differs from the expected one")
+    endif()
+  endforeach()
+endif()
