@@ -57,6 +57,11 @@ public:
     bool FileExists(const std::string& path) const;
     static std::string RPP(const std::string& path);
     void Pattern();
+    // The reading steps shared by "Load file" and Pattern: reads the .led
+    // file at `path` into the store, with CurFrame 1 and the frame label.
+    // All or nothing: when the file cannot be read, nothing changes and the
+    // result is false.
+    bool loadAnimationFile(const std::string& path);
     // Writes Label2 as CurFrame "/" FrameCount.
     void showFrameLabel();
     // Lights or darkens all 256 cells of the grid.
