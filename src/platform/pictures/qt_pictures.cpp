@@ -1,10 +1,13 @@
 #include "platform/pictures/qt_pictures.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPixelFormat>
 #include <QSaveFile>
 #include <QString>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace lampgrid {
@@ -24,6 +27,40 @@ void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v & 0xFFFFu);
     put16(out, v >> 16);
+}
+
+// An uncompressed BMP whose file ends before the pixel rows its header
+// promises. Qt decodes the rows that are there and reports success, so the
+// rest of such a picture would import as whatever the memory held.
+bool truncatedBmp(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(34);
+    if (head.size() < 34 || head[0] != 'B' || head[1] != 'M') return false;
+    auto byte = [&](int at) { return static_cast<quint32>(static_cast<uchar>(head[at])); };
+    auto u16 = [&](int at) { return byte(at) | byte(at + 1) << 8; };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    const qint64 offset = u32(10);
+    if (u32(14) < 40) return false;  // the old OS/2 header: left to the decoder
+    const qint64 width = static_cast<qint32>(u32(18));
+    const qint64 height = qAbs(static_cast<qint64>(static_cast<qint32>(u32(22))));
+    const qint64 bits = u16(28);
+    const quint32 compression = u32(30);
+    constexpr quint32 kRgb = 0, kBitfields = 3, kAlphaBitfields = 6;
+    if (compression != kRgb && compression != kBitfields && compression != kAlphaBitfields) return false;
+    if (width <= 0 || height == 0 || bits == 0) return false;
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    if (rowBytes > (std::numeric_limits<qint64>::max() - offset) / height) return true;
+    return file.size() < offset + rowBytes * height;
+}
+
+// Whether Qt would allocate an image of this size and format at all.
+bool withinAllocationLimit(QSize size, QImage::Format format) {
+    const qint64 limitMb = QImageReader::allocationLimit();
+    if (limitMb <= 0) return true;
+    const qint64 bits = static_cast<qint64>(size.width()) * size.height() *
+                        QImage::toPixelFormat(format).bitsPerPixel();
+    return bits / 8 <= limitMb * 1024 * 1024;
 }
 
 }  // namespace
@@ -73,9 +110,20 @@ std::vector<std::uint8_t> encodeBmp(const RgbImage& image) {
 }
 
 std::optional<RgbImage> QtPictures::load(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
+    const QString name = QString::fromStdString(path);
+    if (truncatedBmp(name)) return std::nullopt;
+    QImageReader reader(name);
+    // A damaged picture can leave pixels that the decoder never writes. Given
+    // an image of the right size and format, cleared, Qt decodes into it, so
+    // every pixel has a known value.
+    QImage image;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (!size.isEmpty() && format != QImage::Format_Invalid && withinAllocationLimit(size, format)) {
+        image = QImage(size, format);
+        if (!image.isNull()) image.fill(0u);
+    }
+    if (!reader.read(&image) || image.isNull()) return std::nullopt;
     // Premultiplied, each colour is already what it gives over black, the
     // colour of the canvas beneath the picture.
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
