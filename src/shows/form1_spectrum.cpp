@@ -23,8 +23,8 @@ void Form1::Command37_Click() {
     controls.cmd(28).visible = false;
 }
 
-// Draws on the grid whether or not the matrix is switched off: the bars come
-// back at the next step anyway.
+// Unlike the clocks and the random show, the step does not look at MatrixOff:
+// blanking the grid lasts only until the next picture.
 void Form1::Timer6_Timer() {
     Nulreg();
     CalcSpektr(modLiveSpec, platform.audio, RecChan);
