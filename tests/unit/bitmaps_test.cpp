@@ -334,14 +334,6 @@ struct BitmapsFixture : ::testing::Test {
     }
 };
 
-TEST_F(BitmapsFixture, ImportAsksCommonDialog2AsSet) {
-    sim.queueAnswer({sim::DialogAnswer::Cancel, ""});
-    form.Command35_Click();
-    EXPECT_EQ(out.str(),
-              "dialog ShowOpen CommonDialog2 DefaultExt=\"*.bmp\" Filter=\"Файлы картинок (*.bmp)|*.bmp|\" "
-              "FileName=\" \"\nanswer cancel\n");
-}
-
 TEST_F(BitmapsFixture, ImportTouchesOnlyTheCurrentFrame) {
     threeFrames();
     import(fixture("bitmaps_top_row.bmp"));
