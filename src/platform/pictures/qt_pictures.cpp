@@ -126,8 +126,8 @@ std::optional<RgbImage> QtPictures::load(const std::string& path) {
     if (!reader.read(&image) || image.isNull()) return std::nullopt;
     // Premultiplied, each colour is already what it gives over black, the
     // colour of the canvas beneath the picture.
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return std::nullopt;
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place where it can: pictures can be large
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
 
     RgbImage out;
     out.width = image.width();
