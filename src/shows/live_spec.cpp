@@ -38,23 +38,23 @@ std::int32_t binValue(float magnitude) {
     return static_cast<std::int32_t>(std::nearbyint(b));
 }
 
-void CalcSpektr(LiveSpec& spec, const float* magnitudes) {
-    spec.BinSum = 0;
+void CalcSpektr(LiveSpec& live, const float* magnitudes) {
+    live.BinSum = 0;
     for (int i = 1; i <= kBandBins; ++i) {
-        spec.BinSum = addSaturating(spec.BinSum, binValue(magnitudes[i]));
-        ++spec.BinCount;
-        if (spec.BinCount % kBinsPerBand == 0) {
-            spec.Spektr[spec.BinCount / kBinsPerBand - 1] = bandLevel(spec.BinSum);
-            spec.BinSum = 0;
+        live.BinSum = addSaturating(live.BinSum, binValue(magnitudes[i]));
+        ++live.BinCount;
+        if (live.BinCount % kBinsPerBand == 0) {
+            live.Spektr[live.BinCount / kBinsPerBand - 1] = bandLevel(live.BinSum);
+            live.BinSum = 0;
         }
-        if (spec.BinCount == kBandBins) spec.BinCount = 0;
+        if (live.BinCount == kBandBins) live.BinCount = 0;
     }
 }
 
-void CalcSpektr(LiveSpec& spec, AudioLib& audio, std::uint32_t recChan) {
+void CalcSpektr(LiveSpec& live, AudioLib& audio, std::uint32_t recChan) {
     std::array<float, kMagnitudeBufferSize> buffer{};
     audio.fftData(recChan, buffer.data());
-    CalcSpektr(spec, buffer.data());
+    CalcSpektr(live, buffer.data());
 }
 
 }  // namespace lampgrid

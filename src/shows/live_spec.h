@@ -30,13 +30,13 @@ struct LiveSpec {
 std::int32_t binValue(float magnitude);
 
 // Folds the magnitudes of bins 1..160 (magnitudes[0] is not read) into the
-// 16 band levels of `spec`: each level is the mean of its ten bin values,
+// 16 band levels of `live`: each level is the mean of its ten bin values,
 // to the nearest whole number, halves to even.
-void CalcSpektr(LiveSpec& spec, const float* magnitudes);
+void CalcSpektr(LiveSpec& live, const float* magnitudes);
 
 // One computation as the show's step makes it: asks `audio` for the latest
 // magnitudes of the recording `recChan` into a fresh zero-filled buffer, so
 // that a call that delivers nothing leaves every level at 0, and folds them.
-void CalcSpektr(LiveSpec& spec, AudioLib& audio, std::uint32_t recChan);
+void CalcSpektr(LiveSpec& live, AudioLib& audio, std::uint32_t recChan);
 
 }  // namespace lampgrid

@@ -90,10 +90,10 @@ BENCHMARK(BM_SpectrumMagnitudes);
 void BM_CalcSpektrFold(benchmark::State& state) {
     std::array<float, kMagnitudeBufferSize> mags{};
     for (int k = 0; k < kFftBins; ++k) mags[k] = 0.001f * static_cast<float>(k);
-    LiveSpec spec;
+    LiveSpec live;
     for (auto _ : state) {
-        CalcSpektr(spec, mags.data());
-        benchmark::DoNotOptimize(spec.Spektr.data());
+        CalcSpektr(live, mags.data());
+        benchmark::DoNotOptimize(live.Spektr.data());
     }
 }
 BENCHMARK(BM_CalcSpektrFold);

@@ -90,13 +90,13 @@ TEST(CalcSpektr, FoldsBinsOneToOneHundredSixtyIntoSixteenBands) {
          {0, 0, 0, 3277}},
     };
     for (const auto& c : cases) {
-        LiveSpec spec;
-        spec.Spektr.fill(99);  // every level is overwritten
+        LiveSpec live;
+        live.Spektr.fill(99);  // every level is overwritten
         const auto b = buffer(c.bins);
-        CalcSpektr(spec, b.data());
-        EXPECT_EQ(spec.Spektr, c.levels) << c.name;
-        EXPECT_EQ(spec.BinCount, 0) << c.name;
-        EXPECT_EQ(spec.BinSum, 0) << c.name;
+        CalcSpektr(live, b.data());
+        EXPECT_EQ(live.Spektr, c.levels) << c.name;
+        EXPECT_EQ(live.BinCount, 0) << c.name;
+        EXPECT_EQ(live.BinSum, 0) << c.name;
     }
 }
 
@@ -119,14 +119,14 @@ struct FakeAudio final : AudioLib {
 TEST(CalcSpektr, AsksTheRecordingAndStartsFromZerosEachTime) {
     FakeAudio audio;
     audio.bins = {{5, 1.0f}, {25, 4.0f}};
-    LiveSpec spec;
-    CalcSpektr(spec, audio, 7);
+    LiveSpec live;
+    CalcSpektr(live, audio, 7);
     EXPECT_EQ(audio.askedFor, 7u);
-    EXPECT_EQ(spec.Spektr, (Levels{50, 0, 100}));
+    EXPECT_EQ(live.Spektr, (Levels{50, 0, 100}));
     // Nothing delivered: the buffer is fresh, so every level drops to 0.
     audio.deliver = false;
-    CalcSpektr(spec, audio, 7);
-    EXPECT_EQ(spec.Spektr, Levels{});
+    CalcSpektr(live, audio, 7);
+    EXPECT_EQ(live.Spektr, Levels{});
 }
 
 int barCells(int level) {
