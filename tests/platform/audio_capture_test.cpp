@@ -17,6 +17,7 @@
 #include "platform/fft/spectrum_fft.h"
 #include "platform/linux/qt_audio_capture.h"
 #include "platform/linux/sample_ring.h"
+#include "run_events.h"
 
 namespace lampgrid {
 namespace {
@@ -151,17 +152,17 @@ TEST_F(RealCapture, ATonePlayedIntoTheServerReachesTheSpectrum) {
     // samples may take a couple of seconds to come.
     const int toneBin = static_cast<int>(std::lround(1000.0 / (11050.0 / kFftSize)));  // 46
     std::array<float, kFftBins> mags{};
+    std::vector<float> samples(2048);
     bool heard = false;
     QElapsedTimer waited;
     waited.start();
-    while (!heard && waited.elapsed() < 9000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 30);
+    while (!(heard && audio.samplesReceived() > samples.size()) && waited.elapsed() < 9000) {
+        runEventsFor(30);
         mags.fill(0.0f);
         audio.fftData(handle, mags.data());
         const auto peak = std::max_element(mags.begin() + 1, mags.begin() + 161);
         heard = *peak > 0.05f && std::abs(static_cast<int>(peak - mags.begin()) - toneBin) <= 1;
     }
-    std::vector<float> samples(2048);
     audio.latestSamples(samples.data(), samples.size());
     player.kill();
     player.waitForFinished();

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "platform/linux/linux_platform.h"
+#include "run_events.h"
 
 namespace lampgrid {
 namespace {
@@ -56,13 +57,6 @@ struct Board {
         std::fflush(stderr);
     }
 };
-
-void runEventsFor(int ms) {
-    QTimer stop;
-    stop.setSingleShot(true);
-    stop.start(ms);
-    while (stop.isActive()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
 
 class Termination : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include "platform/linux/qt_event_loop.h"
 #include "platform/linux/qt_timers.h"
+#include "run_events.h"
 
 namespace lampgrid {
 namespace {
@@ -32,14 +33,14 @@ public:
 };
 
 void runEventsUntil(std::int64_t deadline) {
-    while (monotonicNow() < deadline) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (monotonicNow() < deadline) runEventsFor(static_cast<int>((deadline - monotonicNow() + kMs - 1) / kMs));
 }
 
 // Runs events until `recorder` has `count` steps or `limitMs` have passed.
 void runUntilSteps(const Recorder& recorder, std::size_t count, int limitMs) {
     const std::int64_t limit = monotonicNow() + limitMs * kMs;
     while (recorder.steps.size() < count && monotonicNow() < limit)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        runEventsFor(2);
 }
 
 struct TimersUnderTest {

@@ -43,7 +43,7 @@ std::vector<NameFilter> parseDialogFilter(const std::string& filter) {
             if (p.empty()) continue;
             // On Windows "*.*" matches every name; as a glob it would miss
             // names without a dot.
-            if (p == "*.*") p = "*";
+            if (p == "*.*") p.resize(1);  // "*"
             f.patterns.push_back(p);
         }
         if (f.description.empty() && f.patterns.empty()) continue;
@@ -67,11 +67,9 @@ std::string suffixForFilter(const NameFilter* filter, const std::string& default
         std::string own = extensionOf(filter->patterns.front());
         if (!own.empty()) return own;
     }
-    std::string ext = trimmed(defaultExt);
-    if (ext.compare(0, 2, "*.") == 0)
-        ext.erase(0, 2);
-    else if (ext.compare(0, 1, ".") == 0)
-        ext.erase(0, 1);
+    const std::string given = trimmed(defaultExt);
+    const std::size_t from = given.compare(0, 2, "*.") == 0 ? 2 : given.compare(0, 1, ".") == 0 ? 1 : 0;
+    const std::string ext = given.substr(from);
     return hasWildcard(ext) ? std::string() : ext;
 }
 

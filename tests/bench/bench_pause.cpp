@@ -1,0 +1,184 @@
+// The wait of the board's refresh loop on the real event loop. The window's
+// own "LPT on" loop runs on the real platform, with an idle window on screen
+// and the port writes going nowhere, and is measured two ways: with the
+// platform's wait (sleep to an absolute deadline, spin the last 80 µs) and
+// with a plain busy wait that processes events until the time is up.
+//
+// Figures per run: how late each 1 ms row wait ends (50th and 99th
+// percentile, worst), how long each scan of 16 rows takes, the share of
+// scans within 16.0–16.5 ms, and the CPU the whole process used, as a share
+// of one core. LAMPGRID_BENCH_SCANS sets the scans per run (default 600,
+// about ten seconds).
+#include <benchmark/benchmark.h>
+
+#ifndef LAMPGRID_HAVE_LINUX_PLATFORM
+
+int main() { return 0; }  // built without the window: nothing to measure
+
+#else
+
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "app/form1.h"
+#include "platform/linux/linux_platform.h"
+
+namespace {
+
+using namespace lampgrid;
+
+std::int64_t cpuNs() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return (static_cast<std::int64_t>(r.ru_utime.tv_sec) + r.ru_stime.tv_sec) * 1'000'000'000 +
+           (static_cast<std::int64_t>(r.ru_utime.tv_usec) + r.ru_stime.tv_usec) * 1'000;
+}
+
+int scansPerRun() {
+    const char* s = std::getenv("LAMPGRID_BENCH_SCANS");
+    const int n = s ? std::atoi(s) : 0;
+    return n > 0 ? n : 600;
+}
+
+// Stands between the window and the real event loop: notes when each scan
+// begins (the loop processes events once at the top of every scan) and when
+// each wait ends against its deadline, and stops the output after enough
+// scans, as a click on "LPT off" would.
+class MeasuringLoop final : public EventLoop {
+public:
+    enum class Wait { Platform, Busy };
+
+    MeasuringLoop(EventLoop& real, Wait wait) : real_(real), wait_(wait) {}
+
+    void watch(Form1* form, int scans) {
+        form_ = form;
+        scans_ = scans;
+        scanStarts.reserve(static_cast<std::size_t>(scans) + 1);
+        lateNs.reserve(static_cast<std::size_t>(scans) * 16 + 16);
+    }
+
+    void processEvents() override {
+        scanStarts.push_back(monotonicNow());
+        if (static_cast<int>(scanStarts.size()) == scans_ + 1) form_->Command19_Click();
+        real_.processEvents();
+    }
+
+    void waitUntil(std::int64_t deadlineNs) override {
+        if (wait_ == Wait::Platform)
+            real_.waitUntil(deadlineNs);
+        else
+            while (monotonicNow() < deadlineNs) QCoreApplication::processEvents();
+        lateNs.push_back(monotonicNow() - deadlineNs);
+    }
+
+    std::vector<std::int64_t> scanStarts;
+    std::vector<std::int64_t> lateNs;
+
+private:
+    EventLoop& real_;
+    Wait wait_;
+    Form1* form_ = nullptr;
+    int scans_ = 0;
+};
+
+// An idle window of the size and make-up of the real one: frames of buttons
+// and a board of cells, shown, and nothing changing.
+class IdleWindow {
+public:
+    IdleWindow() {
+        auto* grid = new QGridLayout(&window_);
+        for (int i = 0; i < 256; ++i) grid->addWidget(new QLabel(" "), i / 16, i % 16);
+        for (int i = 0; i < 40; ++i) grid->addWidget(new QPushButton(QString::number(i)), 16 + i / 10, i % 10);
+        window_.resize(565, 326);
+        window_.show();
+        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    }
+
+private:
+    QWidget window_;
+};
+
+double percentile(std::vector<std::int64_t> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+    return static_cast<double>(v[i]);
+}
+
+void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait) {
+    IdleWindow window;
+    LinuxPlatform::Options options;
+    options.portPath = "/nonexistent/lampgrid-bench-port";
+    options.lockPath = "/nonexistent/lampgrid-bench.lock";
+    options.report = [](const std::string&) {};
+    LinuxPlatform real(options);
+    MeasuringLoop loop(real, wait);
+    Platform base = real.platform();
+    Platform bundle{base.port, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
+                    base.system};
+    Form1 form(bundle);
+    // A chequered frame, so that the column bytes are not all zero.
+    for (std::size_t c = 0; c < 256; ++c) form.Frames[c] = static_cast<std::uint8_t>((c / 16 + c) % 2);
+
+    const int scans = scansPerRun();
+    double cpuShare = 0;
+    for (auto _ : state) {
+        loop.scanStarts.clear();
+        loop.lateNs.clear();
+        loop.watch(&form, scans);
+        const std::int64_t wall0 = monotonicNow();
+        const std::int64_t cpu0 = cpuNs();
+        form.Command19_Click();  // returns when the loop has been switched off
+        const std::int64_t wall = monotonicNow() - wall0;
+        cpuShare = 100.0 * static_cast<double>(cpuNs() - cpu0) / static_cast<double>(wall);
+        state.SetIterationTime(static_cast<double>(wall) / 1e9);
+    }
+
+    std::vector<std::int64_t> scanNs;
+    for (std::size_t i = 1; i < loop.scanStarts.size(); ++i)
+        scanNs.push_back(loop.scanStarts[i] - loop.scanStarts[i - 1]);
+    const auto inRange = std::count_if(scanNs.begin(), scanNs.end(),
+                                       [](std::int64_t ns) { return ns >= 16'000'000 && ns <= 16'500'000; });
+    state.counters["late_p50_us"] = percentile(loop.lateNs, 0.50) / 1e3;
+    state.counters["late_p99_us"] = percentile(loop.lateNs, 0.99) / 1e3;
+    state.counters["late_max_us"] = percentile(loop.lateNs, 1.0) / 1e3;
+    state.counters["scan_p50_ms"] = percentile(scanNs, 0.50) / 1e6;
+    state.counters["scan_max_ms"] = percentile(scanNs, 1.0) / 1e6;
+    state.counters["scans_16.0-16.5_pct"] =
+        scanNs.empty() ? 0.0 : 100.0 * static_cast<double>(inRange) / static_cast<double>(scanNs.size());
+    state.counters["cpu_pct"] = cpuShare;
+    state.counters["waits"] = static_cast<double>(loop.lateNs.size());
+    state.counters["waits_over_20us"] = static_cast<double>(
+        std::count_if(loop.lateNs.begin(), loop.lateNs.end(), [](std::int64_t ns) { return ns > 20'000; }));
+}
+
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+#endif
