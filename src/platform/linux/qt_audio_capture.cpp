@@ -132,6 +132,9 @@ void QtAudioCapture::latestSamples(float* out, std::size_t count) {
 
 void QtAudioCapture::fftData(std::uint32_t handle, float* mags) {
     if (handle != kHandle || !source_) return;
+    // A recording that has broken off (the sound server went away) delivers
+    // nothing rather than the same old samples for ever.
+    if (source_->state() == QAudio::StoppedState) return;
     drain();
     if (ring_.total() == 0) return;  // nothing to deliver yet
     std::array<float, kFftSize> samples;

@@ -9,7 +9,9 @@
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "platform/linux/ppdev_port.h"
