@@ -151,11 +151,25 @@ public:
     // Web address shown by the about button.
     static const char* const kAboutAddress;
 
+    // ---- clocks ----
+    // The start shared by "Didital watch" and "Analog watch": `ownTimer` is
+    // the one timer left running.
+    void startClock(int ownTimer);
+
 private:
     // The refresh loop of "LPT on": one runs at a time.
     void runRefresh();
     void writeBoardStartSequence();
     bool refreshRunning_ = false;
+
+    // Playback and slideshow.
+    // Stop as the Start/Stop button does it, whichever show runs.
+    void stopShow();
+    // Pattern's steps for the entry PlayIndex selects; false, with the store
+    // as it was, when that entry's file cannot be read.
+    bool openPlaylistEntry();
+    // The playback step's hand-over to the next entry of the playlist.
+    void playNextEntry();
 };
 
 }  // namespace lampgrid
