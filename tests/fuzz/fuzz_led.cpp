@@ -11,10 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// The reader is compiled into this target, so that it carries the coverage
-// and sanitizer instrumentation the fuzzer needs; the core library is built
-// without them.
-#include "animation/led_format.cpp"
+#include "animation/led_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);
