@@ -1,0 +1,230 @@
+// The real window on Qt's offscreen platform, driven through real widgets and
+// window-system mouse events, over the real platform with the port pointing
+// nowhere.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/form1.h"
+#include "app/view/board_view.h"
+#include "app/view/canvas_view.h"
+#include "app/view/form1_window.h"
+#include "app/view/pointer_area.h"
+#include "platform/linux/linux_platform.h"
+
+using namespace lampgrid;
+using lampgrid::view::Form1Window;
+
+namespace {
+// Runs `check` once the event loop gets to it, while whatever the test
+// started (a refresh loop, say) is still running.
+template <class F>
+void soon(int ms, F check) {
+    QTimer::singleShot(ms, qApp, check);
+}
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startupShowsTheWindowAsDesigned();
+    void startupOffersTheRightButtons_data();
+    void startupOffersTheRightButtons();
+    void framesStandWhereTheFormPutsThem_data();
+    void framesStandWhereTheFormPutsThem();
+    void lptButtonFollowsTheModelBothWays();
+    void releaseOverTheGridPaintsTheCellUnderThePointer();
+    void dragBeyondTheGridPaintsTheEdgeCell();
+    void rightAndMiddleReleasesPaintToo();
+    void cleanupTestCase();
+
+private:
+    QPoint cellCentre(int cell) const;
+    void release(Qt::MouseButton button, QPoint inWindow);
+
+    std::unique_ptr<LinuxPlatform> linux_;
+    std::unique_ptr<Platform> bundle_;
+    std::unique_ptr<Form1> form_;
+    std::unique_ptr<Form1Window> window_;
+};
+
+void WindowTest::initTestCase() {
+    linux_ = std::make_unique<LinuxPlatform>();
+    bundle_ = std::make_unique<Platform>(linux_->platform());
+    form_ = std::make_unique<Form1>(*bundle_);
+    linux_->setSink(form_.get());
+    window_ = std::make_unique<Form1Window>(*form_);
+    linux_->setDialogParent(window_.get());
+    linux_->setSync([this] { window_->sync(); });
+    form_->Form_Load();
+    window_->sync();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WindowTest::cleanupTestCase() {
+    // Not Form_Unload: it ends the program, and with it the test run.
+    window_.reset();
+}
+
+void WindowTest::startupShowsTheWindowAsDesigned() {
+    QCOMPARE(window_->windowTitle(), QStringLiteral("LAMPGRID v2.2"));
+    // 8475 × 4890 layout units, 15 to the pixel; fixed, and no maximise button.
+    QCOMPARE(window_->size(), QSize(565, 326));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    QCOMPARE(window_->label1()->text(), QStringLiteral("3,3 Hz"));
+    QCOMPARE(window_->label2()->text(), QStringLiteral("1/1"));
+    for (QLabel* label : {window_->label1(), window_->label2()}) {
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pointSize(), 12);
+    }
+    QVERIFY(window_->check1()->isHidden());
+    QCOMPARE(window_->check1()->text(), QStringLiteral("Peak"));
+    QVERIFY(window_->picture1()->isHidden());
+    QCOMPARE(window_->command(35)->text(), QStringLiteral("BMP"));
+    QCOMPARE(window_->command(36)->text(), QStringLiteral("S"));
+    for (int c = 0; c < kCells; ++c) QVERIFY2(!window_->board()->cellLit(c), qPrintable(QString::number(c)));
+}
+
+void WindowTest::startupOffersTheRightButtons_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("tooltip");
+    const struct {
+        int n;
+        bool shown;
+        const char* tooltip;
+    } rows[] = {
+        {1, true, "Min speed"},       {2, true, "Reduce speed"},    {3, true, "Enlarge speed"},
+        {4, true, "Max speed"},       {5, true, "Vertical flip"},   {6, true, "Up"},
+        {7, true, "Horizontal flip"}, {8, true, "Copy"},            {9, true, "Left"},
+        {10, true, "Invert"},         {11, true, "Right"},          {12, true, "Set all"},
+        {13, true, "Rotate left"},    {14, true, "Down"},           {15, true, "Rotate right"},
+        {16, true, "Paste"},          {17, true, "Load file"},      {18, true, "New file"},
+        {19, true, "LPT on"},         {20, true, "Save file"},      {21, false, "First image"},
+        {22, false, "Previous image"}, {23, false, "Next image"},   {24, false, "Last image"},
+        {25, true, "Add image"},      {26, false, "Delete image"},  {27, true, "Matrix off"},
+        {28, true, "Slideshow"},      {29, true, "Didital watch"},  {30, true, "Analog watch"},
+        {31, true, "Randomize"},      {32, false, "RND+"},          {33, true, "Start"},
+        {34, false, "RND-"},          {35, false, ""},              {36, false, ""},
+        {37, true, "Spectr"},         {39, true, ""},
+    };
+    for (const auto& r : rows)
+        QTest::addRow("Command%d", r.n) << r.n << r.shown << QString::fromUtf8(r.tooltip);
+}
+
+void WindowTest::startupOffersTheRightButtons() {
+    QFETCH(int, n);
+    QFETCH(bool, shown);
+    QFETCH(QString, tooltip);
+    QPushButton* button = window_->command(n);
+    QVERIFY(button);
+    QCOMPARE(button->isVisible(), shown);
+    QCOMPARE(button->toolTip(), tooltip);
+    // A button stands inside the window, whatever its container.
+    const QRect onForm(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
+    QVERIFY(window_->rect().contains(onForm));
+}
+
+void WindowTest::framesStandWhereTheFormPutsThem_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("place");  // layout units / 15, rounded
+    QTest::newRow("Frame1") << 1 << "Matrix " << QRect(11, 5, 305, 313);
+    QTest::newRow("Frame3") << 3 << "Speed" << QRect(325, 5, 233, 49);
+    QTest::newRow("Frame4") << 4 << "Image" << QRect(325, 57, 233, 113);
+    QTest::newRow("Frame2") << 2 << "Animation" << QRect(325, 173, 233, 145);
+}
+
+void WindowTest::framesStandWhereTheFormPutsThem() {
+    QFETCH(int, n);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+    QGroupBox* frame = window_->frame(n);
+    QCOMPARE(frame->title(), caption);
+    QCOMPARE(frame->geometry(), place);
+    if (n != 1) return;
+    // The grid: the board at (120, 240), cell 0 and the input area at (360, 480).
+    QCOMPARE(window_->board()->pos(), QPoint(8, 16));
+    QCOMPARE(window_->pointerArea()->geometry(), QRect(24, 32, 257, 257));
+    QCOMPARE(window_->board()->mapTo(frame, view::BoardView::cellRect(0).topLeft()), QPoint(24, 32));
+    QCOMPARE(window_->board()->mapTo(frame, view::BoardView::cellRect(255).topLeft()), QPoint(24 + 240, 32 + 240));
+}
+
+void WindowTest::lptButtonFollowsTheModelBothWays() {
+    QPushButton* lpt = window_->command(19);
+    bool sawOn = false;
+    // The click runs the refresh loop until the button is clicked again; the
+    // second click comes from inside that loop.
+    soon(150, [&] {
+        sawOn = form_->LptOn == 1 && lpt->toolTip() == QStringLiteral("LPT off");
+        QTest::mouseClick(lpt, Qt::LeftButton);
+    });
+    QTest::mouseClick(lpt, Qt::LeftButton);
+    QVERIFY(sawOn);
+    QCOMPARE(form_->LptOn, 0);
+    QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on"));
+}
+
+QPoint WindowTest::cellCentre(int cell) const {
+    const QPoint inBoard = view::BoardView::cellRect(cell).center();
+    return window_->board()->mapTo(window_.get(), inBoard);
+}
+
+void WindowTest::release(Qt::MouseButton button, QPoint at) {
+    QTest::mousePress(window_->windowHandle(), button, {}, at);
+    QTest::mouseRelease(window_->windowHandle(), button, {}, at);
+}
+
+void WindowTest::releaseOverTheGridPaintsTheCellUnderThePointer() {
+    const int cell = 16 * 3 + 5;
+    const QPoint at = cellCentre(cell);
+    QTest::mouseMove(window_->windowHandle(), at);
+    QCOMPARE(form_->MouseCell, cell);
+    release(Qt::LeftButton, at);
+    QVERIFY(form_->controls.cell[cell]);
+    QVERIFY(window_->board()->cellLit(cell));
+    QCOMPARE(form_->Frames[cell], 1);
+    release(Qt::LeftButton, at);
+    QVERIFY(!window_->board()->cellLit(cell));
+    QCOMPARE(form_->Frames[cell], 0);
+}
+
+void WindowTest::dragBeyondTheGridPaintsTheEdgeCell() {
+    // Pressed on a cell and dragged off the right edge, past the board: the
+    // area keeps the pointer, and the cell of column 15 in that row paints.
+    const QPoint from = cellCentre(16 * 7 + 2);
+    const QPoint beyond = cellCentre(16 * 7 + 15) + QPoint(40, 0);
+    QTest::mouseMove(window_->windowHandle(), from);
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(window_->windowHandle(), beyond);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, beyond);
+    QCOMPARE(form_->MouseCell, 16 * 7 + 15);
+    QVERIFY(window_->board()->cellLit(16 * 7 + 15));
+    QVERIFY(!window_->board()->cellLit(16 * 7 + 2));
+}
+
+void WindowTest::rightAndMiddleReleasesPaintToo() {
+    const int cell = 255;
+    const QPoint at = cellCentre(cell);
+    QTest::mouseMove(window_->windowHandle(), at);
+    release(Qt::RightButton, at);
+    QVERIFY(window_->board()->cellLit(cell));
+    release(Qt::MiddleButton, at);
+    QVERIFY(!window_->board()->cellLit(cell));
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
