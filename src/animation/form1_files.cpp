@@ -1,10 +1,85 @@
+#include <optional>
+#include <utility>
+
+#include "animation/led_file.h"
 #include "app/form1.h"
 
 namespace lampgrid {
 
-void Form1::Command17_Click() {}
-void Form1::Command18_Click() {}
-void Form1::Command20_Click() {}
-bool Form1::loadAnimationFile(const std::string&) { return false; }
+namespace {
+
+FileDialogRequest animationDialog(DialogKind kind) {
+    FileDialogRequest request;
+    request.component = "CommonDialog1";
+    request.kind = kind;
+    request.cancelError = true;
+    if (kind == DialogKind::Open) {
+        request.defaultExt = "*.led";
+        request.filter = "Файлы команд (*.led)|*.led|";
+    } else {
+        request.defaultExt = "*.txt";
+        request.filter = "Файлы команд (*.led)|*.led|Все файлы(*.*)|*.*|";
+    }
+    request.fileName = " ";
+    return request;
+}
+
+}  // namespace
+
+bool Form1::loadAnimationFile(const std::string& path) {
+    std::optional<std::vector<std::uint8_t>> cells = readLedFile(path);
+    // A file that fails half way must not leave half of itself in the store:
+    // a later Save would write it over the user's animation.
+    if (!cells) return false;
+    Frames.swap(*cells);
+    FrameCount = static_cast<std::int32_t>(Frames.size() / kCells);
+    CurFrame = 1;
+    showFrameLabel();
+    return true;
+}
+
+void Form1::Command18_Click() {
+    MatrixOff = 0;
+    controls.cmd(35).visible = true;
+    controls.cmd(36).visible = false;
+    controls.picture1Visible = false;
+    CurFrame = 1;
+    FrameCount = 1;
+    // A fresh vector, so the room a large animation took is given back.
+    std::vector<std::uint8_t>(kCells, 0).swap(Frames);
+    showFrameLabel();
+    controls.caption = "LAMPGRID - NEW";
+    controls.cmd(26).visible = false;
+    controls.cmd(25).visible = true;
+    for (int n : {21, 22, 23, 24}) controls.cmd(n).visible = false;
+    Chitmat();
+}
+
+void Form1::Command17_Click() {
+    controls.cmd(35).visible = false;
+    Nulreg();
+    const FileDialogResult chosen = platform.dialogs.showFileDialog(animationDialog(DialogKind::Open));
+    if (chosen.cancelled || chosen.path.empty()) return;
+    SlideshowOn = 0;
+    if (!loadAnimationFile(chosen.path)) return;
+    controls.cmd(21).visible = false;
+    controls.cmd(22).visible = false;
+    controls.cmd(23).visible = FrameCount > 1;
+    controls.cmd(24).visible = FrameCount > 1;
+    Chitmat();
+    controls.cmd(26).visible = FrameCount > 1;
+    controls.caption = chosen.path;
+    controls.cmd(36).visible = true;
+    controls.picture1Visible = true;
+}
+
+void Form1::Command20_Click() {
+    Nulreg();
+    const FileDialogResult chosen = platform.dialogs.showFileDialog(animationDialog(DialogKind::Save));
+    if (chosen.cancelled || chosen.path.empty()) return;
+    // The grid is not copied in first: the store is what gets saved.
+    if (!writeLedFile(chosen.path, Frames)) return;
+    controls.caption = chosen.path;
+}
 
 }  // namespace lampgrid

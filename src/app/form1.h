@@ -156,6 +156,15 @@ private:
     void runRefresh();
     void writeBoardStartSequence();
     bool refreshRunning_ = false;
+
+    // Playback and slideshow.
+    // Stop as the Start/Stop button does it, whichever show runs.
+    void stopShow();
+    // Pattern's steps for the entry PlayIndex selects; false, with the store
+    // as it was, when that entry's file cannot be read.
+    bool openPlaylistEntry();
+    // The playback step's hand-over to the next entry of the playlist.
+    void playNextEntry();
 };
 
 }  // namespace lampgrid

@@ -1,8 +1,77 @@
+#include <algorithm>
+#include <fstream>
+
 #include "app/form1.h"
+#include "playback/playlist.h"
 
 namespace lampgrid {
 
-void Form1::Command28_Click() {}
-void Form1::Pattern() {}
+void Form1::Command28_Click() {
+    for (int n : {35, 36, 37}) controls.cmd(n).visible = false;
+    controls.picture1Visible = false;
+    Running = 0;
+    controls.cmd(33).picture = Picture::Image6;
+    controls.timer[2].setEnabled(false);
+    Nulreg();
+    PlayIndex = 0;
+
+    FileDialogRequest request;
+    request.component = "CommonDialog1";
+    request.kind = DialogKind::Open;
+    request.cancelError = true;
+    request.defaultExt = "*.pat";
+    request.filter = "Файлы команд (*.pat)|*.pat|";
+    request.fileName = " ";
+    const FileDialogResult chosen = platform.dialogs.showFileDialog(request);
+    if (chosen.cancelled || chosen.path.empty()) return;
+
+    PlaylistText text;
+    {
+        std::ifstream in(chosen.path, std::ios::binary);
+        if (!in) return;
+        text = readPlaylist(in);
+    }
+    for (const std::string& line : text.lines) PlayList[static_cast<std::size_t>(PlayIndex++)] = line;
+    if (text.tooLong) return;
+    // Nothing to play; starting would open whatever an older list left in
+    // slot 0.
+    if (text.lines.empty()) return;
+    PlaylistPath = chosen.path;
+    PlayCount = PlayIndex;
+    PlayIndex = 0;
+    controls.cmd(28).visible = false;
+    Pattern();
+}
+
+void Form1::Pattern() { openPlaylistEntry(); }
+
+bool Form1::openPlaylistEntry() {
+    SlideshowOn = 1;
+    Dknop();
+    if (PlayIndex >= PlayCount) PlayIndex = 0;
+    SlideFile = PlayList[static_cast<std::size_t>(PlayIndex)] + ".led";
+    if (!loadAnimationFile(slidePath(PlaylistPath, SlideFile))) return false;
+    controls.caption = PlaylistPath + "/" + SlideFile;
+    Button& startStop = controls.cmd(33);
+    startStop.picture = Picture::Image7;
+    startStop.tooltip = "Stop";
+    Running = 1;
+    controls.timer[2].setEnabled(true);
+    return true;
+}
+
+void Form1::playNextEntry() {
+    // A file that has gone missing or gone bad since the list was opened is
+    // passed over. Each entry gets one try per hand-over, so a list none of
+    // whose files can be read stops the show instead of spinning in here.
+    const int tries = std::max(PlayCount, 1);
+    for (int t = 0; t < tries; ++t) {
+        if (t > 0) ++PlayIndex;
+        if (openPlaylistEntry()) return;
+    }
+    // PlayIndex is left on the last entry tried, so a later Start tries the
+    // list again from where this hand-over began.
+    stopShow();
+}
 
 }  // namespace lampgrid

@@ -1,0 +1,84 @@
+// The .led animation format: one text line per cell, frames of 256 cells back
+// to back, no header. Standard library only; knows nothing of the window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lampgrid {
+
+// A frame written by the editor: 256 lines of " 0 \r\n" or " 1 \r\n".
+inline constexpr std::uint64_t kLedFrameBytes = 1280;
+// The largest store a file may ask for. Beyond it the file is refused rather
+// than letting one allocation take the machine down.
+inline constexpr std::uint64_t kLedMaxCells = std::uint64_t{1} << 30;
+// The longest line the writer produces: " 255 \r\n".
+inline constexpr std::size_t kLedMaxLineBytes = 7;
+
+// Frames of a file of `length` bytes: the length alone decides, rounded down.
+// 0 when the file is refused: shorter than one frame, or a store too large.
+std::int32_t ledFrameCount(std::uint64_t length);
+
+// Reads .led text into a store of fixed size, piece by piece, so a file never
+// needs to be held whole. Line n of the text goes to cells[n]. A line ends at
+// CR or CR LF (an LF alone is blank inside the line); the last line needs no
+// terminator. Once the text turns out unreadable (a value outside 0..255, or
+// more lines than the store holds) the parser stays failed; what it wrote up
+// to then is left in the store for the caller to throw away.
+class LedParser {
+public:
+    LedParser(std::uint8_t* cells, std::size_t cellCount) : cells_(cells), count_(cellCount) {}
+
+    // The next piece of the text; false once the text is unreadable.
+    bool feed(const char* data, std::size_t size);
+    // The text has ended; false when it is unreadable.
+    bool finish();
+
+    bool failed() const { return failed_; }
+    // Lines read so far.
+    std::size_t lines() const { return line_; }
+
+private:
+    enum class State : std::uint8_t {
+        LineStart,  // nothing but blanks yet
+        Sign,       // a sign, no digit yet
+        Whole,      // digits before any point
+        Point,      // a point with no digit before it
+        Fraction,   // digits after the point
+        Done,       // the number has ended; the rest of the line is ignored
+    };
+
+    bool endLine();
+    void resetLine();
+
+    std::uint8_t* cells_;
+    std::size_t count_;
+    std::size_t line_ = 0;
+    bool failed_ = false;
+    bool afterCr_ = false;    // an LF straight after a CR belongs to that CR
+    bool lineOpen_ = false;   // the current line has at least one character
+
+    State state_ = State::LineStart;
+    bool negative_ = false;
+    std::uint32_t whole_ = 0;      // saturates above 255: the value is out of range by then
+    int firstFraction_ = -1;       // first digit after the point, -1 without one
+    bool laterFraction_ = false;   // a non-zero digit after the first
+};
+
+// Parses a whole file's bytes into a store of 256 × ledFrameCount(size) cells;
+// nothing when the file is refused or unreadable.
+std::optional<std::vector<std::uint8_t>> parseLed(std::string_view bytes);
+
+// The bytes of the line of one cell value.
+std::string_view ledLine(std::uint8_t value);
+// Writes the lines of `count` cells to `out`, which must have room for
+// kLedMaxLineBytes × count bytes plus one; the number of bytes written.
+std::size_t encodeLed(const std::uint8_t* cells, std::size_t count, char* out);
+// The whole file of a store.
+std::string formatLed(const std::vector<std::uint8_t>& cells);
+
+}  // namespace lampgrid

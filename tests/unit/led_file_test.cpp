@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "animation/led_file.h"
+#include "animation/led_format.h"
+#include "app/form1.h"
+#include "platform/sim/sim_platform.h"
+
+namespace lampgrid {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// A fresh folder per test, removed afterwards.
+struct LedFileTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("lampgrid-") + info->test_suite_name() + "-" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename().string());
+        std::sort(n.begin(), n.end());
+        return n;
+    }
+};
+
+std::vector<std::uint8_t> frames(int count, std::uint8_t lit) {
+    std::vector<std::uint8_t> store(256u * static_cast<std::size_t>(count), 0);
+    for (int f = 0; f < count; ++f) store[256u * static_cast<std::size_t>(f) + static_cast<std::size_t>(f)] = lit;
+    return store;
+}
+
+TEST_F(LedFileTest, WritesAndReadsBack) {
+    const auto store = frames(3, 1);
+    ASSERT_TRUE(writeLedFile((dir / "a.led").string(), store));
+    EXPECT_EQ(slurp(dir / "a.led"), formatLed(store));
+    EXPECT_EQ(readLedFile((dir / "a.led").string()), store);
+    EXPECT_EQ(names(), std::vector<std::string>{"a.led"});  // no temporary left behind
+}
+
+TEST_F(LedFileTest, ReplacesAnOlderFileAndKeepsItsAccessRights) {
+    spit(dir / "a.led", std::string(5000, 'x'));
+    fs::permissions(dir / "a.led", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(writeLedFile((dir / "a.led").string(), frames(1, 1)));
+    EXPECT_EQ(slurp(dir / "a.led"), formatLed(frames(1, 1)));
+    EXPECT_EQ(fs::status(dir / "a.led").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(LedFileTest, SavingThroughALinkReplacesTheFileItNames) {
+    fs::create_directories(dir / "real");
+    spit(dir / "real" / "a.led", "old");
+    fs::create_symlink(dir / "real" / "a.led", dir / "link.led");
+    ASSERT_TRUE(writeLedFile((dir / "link.led").string(), frames(1, 1)));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.led"));
+    EXPECT_EQ(slurp(dir / "real" / "a.led"), formatLed(frames(1, 1)));
+}
+
+TEST_F(LedFileTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
+    const std::string old = formatLed(frames(1, 1));
+    spit(dir / "a.led", old);
+    // Files may grow to 2000 bytes: the 2560 bytes of two frames do not fit.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = writeLedFile((dir / "a.led").string(), frames(2, 1));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(slurp(dir / "a.led"), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"a.led"});
+}
+
+TEST_F(LedFileTest, SaveFailsIntoAMissingFolderOrOverAFolder) {
+    EXPECT_FALSE(writeLedFile((dir / "missing" / "a.led").string(), frames(1, 1)));
+    fs::create_directories(dir / "b.led" / "inside");
+    EXPECT_FALSE(writeLedFile((dir / "b.led").string(), frames(1, 1)));
+    EXPECT_TRUE(fs::is_directory(dir / "b.led" / "inside"));
+    EXPECT_EQ(names(), std::vector<std::string>{"b.led"});
+}
+
+TEST_F(LedFileTest, TemporaryNamesInUseAreSteppedOver) {
+    spit(dir / ".lampgrid-save-0.tmp", "someone else's");
+    ASSERT_TRUE(writeLedFile((dir / "a.led").string(), frames(1, 1)));
+    EXPECT_EQ(slurp(dir / ".lampgrid-save-0.tmp"), "someone else's");
+    EXPECT_EQ(names(), (std::vector<std::string>{".lampgrid-save-0.tmp", "a.led"}));
+}
+
+TEST_F(LedFileTest, ReadRefusesWhatIsNoAnimation) {
+    EXPECT_FALSE(readLedFile((dir / "missing.led").string()));
+    EXPECT_FALSE(readLedFile(dir.string()));
+    spit(dir / "short.led", std::string(1279, ' '));
+    EXPECT_FALSE(readLedFile((dir / "short.led").string()));
+    spit(dir / "bad.led", " 1 \r\n 256 \r\n" + std::string(1270, ' '));
+    EXPECT_FALSE(readLedFile((dir / "bad.led").string()));
+}
+
+TEST_F(LedFileTest, ReadsAcrossItsPieces) {
+    // Several pieces of the reader, with a CR LF split between two of them.
+    std::string text;
+    while (text.size() + 6 < (1u << 20)) text += " 1  \r\n";
+    text.resize((1u << 20) - 1, ' ');
+    text += "\r\n 1 \r\n";
+    const std::int32_t count = ledFrameCount(text.size());
+    text += std::string(static_cast<std::size_t>(count) * 1280 + 1280 - 1 - text.size(), ' ');
+    spit(dir / "big.led", text);
+    const auto store = readLedFile((dir / "big.led").string());
+    ASSERT_TRUE(store);
+    const auto whole = parseLed(text);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*store, *whole);
+}
+
+// The window on the simulated platform, started.
+struct LoadTest : LedFileTest {
+    std::ostringstream out;
+    sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
+    Platform bundle = sim.platform();
+    Form1 form{bundle};
+    void SetUp() override {
+        LedFileTest::SetUp();
+        sim.setSink(&form);
+        form.Form_Load();
+    }
+};
+
+TEST_F(LoadTest, RefusesAFileTooLargeForAStoreWithoutReadingIt) {
+    // A sparse file of 4 Mi + 1 frames: more than 1 GiB of cells.
+    const fs::path huge = dir / "huge.led";
+    spit(huge, "");
+    fs::resize_file(huge, 1280ull * (4194304 + 1));
+    form.Frames[5] = 7;
+    EXPECT_FALSE(form.loadAnimationFile(huge.string()));
+    EXPECT_EQ(form.FrameCount, 1);
+    EXPECT_EQ(form.Frames.size(), 256u);
+    EXPECT_EQ(form.Frames[5], 7);
+    EXPECT_EQ(form.controls.label2.text, "1/1");
+}
+
+TEST_F(LoadTest, SaveThatFailsKeepsTheCaption) {
+    form.controls.caption = "before";
+    sim.queueAnswer({sim::DialogAnswer::Path, (dir / "missing" / "a.led").string()});
+    form.Command20_Click();
+    EXPECT_EQ(form.controls.caption, "before");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+}  // namespace
+}  // namespace lampgrid

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "playback/playlist.h"
+
+namespace lampgrid {
+namespace {
+
+PlaylistText read(const std::string& bytes) {
+    std::istringstream in(bytes);
+    return readPlaylist(in);
+}
+
+TEST(ReadPlaylist, LinesAndTerminators) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"\r\n", {""}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        // An LF alone belongs to its line; only the LF right after a CR is eaten.
+        {"a\nb\r\n", {"a\nb"}},
+        {"a\r\n\nb", {"a", "\nb"}},
+        {"\n", {"\n"}},
+        {"a\r\n\n", {"a", "\n"}},
+        // Taken as written: spaces, tabs, extensions, backslashes.
+        {" clips\\walk \r\n\tx.led\r\n", {" clips\\walk ", "\tx.led"}},
+        {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+    };
+    for (const auto& c : cases) {
+        const PlaylistText text = read(c.bytes);
+        EXPECT_EQ(text.lines, c.lines) << testing::PrintToString(c.bytes);
+        EXPECT_FALSE(text.tooLong) << testing::PrintToString(c.bytes);
+    }
+}
+
+std::string numberedLines(int count, const char* terminator) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += std::to_string(i) + terminator;
+    return s;
+}
+
+TEST(ReadPlaylist, AtMostOneThousandAndOneLines) {
+    for (const char* terminator : {"\r\n", "\r"}) {
+        PlaylistText text = read(numberedLines(1001, terminator));
+        EXPECT_FALSE(text.tooLong);
+        ASSERT_EQ(text.lines.size(), 1001u);
+        EXPECT_EQ(text.lines[1000], "1000");
+
+        // The last line without its terminator is still just the 1001st.
+        std::string unterminated = numberedLines(1001, terminator);
+        unterminated.resize(unterminated.size() - std::string(terminator).size());
+        text = read(unterminated);
+        EXPECT_FALSE(text.tooLong);
+        EXPECT_EQ(text.lines.size(), 1001u);
+
+        text = read(numberedLines(1002, terminator));
+        EXPECT_TRUE(text.tooLong);
+        ASSERT_EQ(text.lines.size(), 1001u);
+        EXPECT_EQ(text.lines[1000], "1000");
+
+        // An empty 1002nd line counts like any other.
+        text = read(numberedLines(1001, terminator) + terminator);
+        EXPECT_TRUE(text.tooLong);
+        EXPECT_EQ(text.lines.size(), 1001u);
+    }
+}
+
+TEST(ReadPlaylist, StopsReadingAtTheLineTooMany) {
+    std::istringstream in(numberedLines(1001, "\r\n") + "surplus\r\nmore");
+    const PlaylistText text = readPlaylist(in);
+    EXPECT_TRUE(text.tooLong);
+    // Nothing of the surplus line is taken.
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "surplus\r");
+}
+
+TEST(SlidePath, Table) {
+    const struct {
+        const char* playlist;
+        const char* slide;
+        const char* path;
+    } cases[] = {
+        {"/shows/demo.pat", "walk.led", "/shows/walk.led"},
+        {"/shows/demo.pat", "clips/walk.led", "/shows/clips/walk.led"},
+        {"/shows/demo.pat", "clips\\walk.led", "/shows/clips/walk.led"},
+        {"/shows/demo.pat", "..\\other\\walk.led", "/shows/../other/walk.led"},
+        {"/shows/demo.pat", "/abs/walk.led", "/abs/walk.led"},
+        {"/shows/demo.pat", "\\abs\\walk.led", "/abs/walk.led"},
+        {"/shows/demo.pat", ".led", "/shows/.led"},
+        {"/shows/demo.pat", " walk .led", "/shows/ walk .led"},
+        {"/demo.pat", "walk.led", "/walk.led"},
+        {"fixtures/demo.pat", "walk.led", "fixtures/walk.led"},
+        {"demo.pat", "walk.led", "walk.led"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(slidePath(c.playlist, c.slide), c.path) << c.playlist << " " << c.slide;
+}
+
+}  // namespace
+}  // namespace lampgrid
