@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -41,6 +41,11 @@ private slots:
     void framesStandWhereTheFormPutsThem_data();
     void framesStandWhereTheFormPutsThem();
     void lptButtonFollowsTheModelBothWays();
+    void speedButtonsFollowTheModel();
+    void setAllTakesOverTheOtherPicture();
+    void aChangedFrameRepaintsOnlyItsCellsAndLabel();
+    void pointerPositionsReachTheHandlerInLayoutUnits_data();
+    void pointerPositionsReachTheHandlerInLayoutUnits();
     void releaseOverTheGridPaintsTheCellUnderThePointer();
     void dragBeyondTheGridPaintsTheEdgeCell();
     void rightAndMiddleReleasesPaintToo();
@@ -129,7 +134,7 @@ void WindowTest::startupOffersTheRightButtons() {
     QFETCH(int, n);
     QFETCH(bool, shown);
     QFETCH(QString, tooltip);
-    QPushButton* button = window_->command(n);
+    QToolButton* button = window_->command(n);
     QVERIFY(button);
     QCOMPARE(button->isVisible(), shown);
     QCOMPARE(button->toolTip(), tooltip);
@@ -164,7 +169,7 @@ void WindowTest::framesStandWhereTheFormPutsThem() {
 }
 
 void WindowTest::lptButtonFollowsTheModelBothWays() {
-    QPushButton* lpt = window_->command(19);
+    QToolButton* lpt = window_->command(19);
     bool sawOn = false;
     // The click runs the refresh loop until the button is clicked again; the
     // second click comes from inside that loop.
@@ -176,6 +181,94 @@ void WindowTest::lptButtonFollowsTheModelBothWays() {
     QVERIFY(sawOn);
     QCOMPARE(form_->LptOn, 0);
     QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on"));
+}
+
+void WindowTest::speedButtonsFollowTheModel() {
+    QTest::mouseClick(window_->command(4), Qt::LeftButton);
+    QCOMPARE(window_->label1()->text(), QStringLiteral("25 Hz"));
+    QVERIFY(window_->command(3)->isHidden());
+    QVERIFY(window_->command(4)->isHidden());
+    QVERIFY(window_->command(1)->isVisible());
+    QTest::mouseClick(window_->command(1), Qt::LeftButton);
+    QCOMPARE(window_->label1()->text(), QStringLiteral("0,3 Hz"));
+    QVERIFY(window_->command(1)->isHidden());
+    QVERIFY(window_->command(2)->isHidden());
+    QVERIFY(window_->command(4)->isVisible());
+}
+
+void WindowTest::setAllTakesOverTheOtherPicture() {
+    QToolButton* setAll = window_->command(12);
+    QCOMPARE(window_->face(12), QStringLiteral("image4"));
+    QTest::mouseClick(setAll, Qt::LeftButton);
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Clear all"));
+    QCOMPARE(window_->face(12), QStringLiteral("image5"));
+    for (int c = 0; c < kCells; ++c) QVERIFY(window_->board()->cellLit(c));
+    QTest::mouseClick(setAll, Qt::LeftButton);
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Set all"));
+    QCOMPARE(window_->face(12), QStringLiteral("image4"));
+    for (int c = 0; c < kCells; ++c) QVERIFY(!window_->board()->cellLit(c));
+}
+
+namespace {
+// Records the paint events of every widget of a window.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+    QMap<QObject*, QRegion> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+}  // namespace
+
+void WindowTest::aChangedFrameRepaintsOnlyItsCellsAndLabel() {
+    // What a playback step does to the model: two cells and the label change.
+    QTest::qWait(50);
+    PaintLog log(window_.get());
+    form_->controls.cell[17] = true;
+    form_->controls.cell[200] = true;
+    form_->controls.label2.text = "2/3";
+    window_->sync();
+    QTest::qWait(50);
+    const QRegion cells = QRegion(view::BoardView::cellRect(17)) + view::BoardView::cellRect(200);
+    QCOMPARE(log.painted.value(window_->board()), cells);
+    QVERIFY(log.painted.contains(window_->label2()));
+    for (auto it = log.painted.cbegin(); it != log.painted.cend(); ++it) {
+        // The transparent input area above the grid repaints with the cells.
+        const bool expected = it.key() == window_->board() || it.key() == window_->label2() ||
+                              it.key() == window_->pointerArea();
+        QVERIFY2(expected, qPrintable(it.key()->objectName()));
+    }
+    form_->controls.cell[17] = form_->controls.cell[200] = false;
+    form_->controls.label2.text = "1/1";
+    window_->sync();
+}
+
+void WindowTest::pointerPositionsReachTheHandlerInLayoutUnits_data() {
+    // Pixels on the input area; 15 units each, so the cell edges fall on
+    // 16-pixel boundaries and the strip beyond the grid counts as the last
+    // column and row.
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("cell");
+    QTest::newRow("top-left pixel") << QPoint(0, 0) << 0;
+    QTest::newRow("last pixel of cell 0") << QPoint(15, 15) << 0;
+    QTest::newRow("first pixel of cell 1") << QPoint(16, 0) << 1;
+    QTest::newRow("first pixel of row 1") << QPoint(0, 16) << 16;
+    QTest::newRow("cell 53") << QPoint(16 * 5 + 8, 16 * 3 + 8) << 53;
+    QTest::newRow("last pixel of the grid") << QPoint(255, 255) << 255;
+    QTest::newRow("strip beyond the grid") << QPoint(256, 100) << 16 * 6 + 15;
+}
+
+void WindowTest::pointerPositionsReachTheHandlerInLayoutUnits() {
+    QFETCH(QPoint, at);
+    QFETCH(int, cell);
+    QTest::mouseMove(window_->windowHandle(), window_->pointerArea()->mapTo(window_.get(), at));
+    QCOMPARE(form_->MouseCell, cell);
 }
 
 QPoint WindowTest::cellCentre(int cell) const {

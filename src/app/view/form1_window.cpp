@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
 
 #include "app/view/art.h"
 #include "app/view/board_view.h"
@@ -56,6 +56,9 @@ void makeValueLabel(QLabel* label) {
     // White with black text whatever the desktop's colour scheme.
     label->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px solid #808080;"
                                         " border-right-color: #e8e8e8; border-bottom-color: #e8e8e8; }"));
+    // It covers its whole rectangle, so a new text repaints the label alone,
+    // not the frame behind it.
+    label->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 // The caption sits on the frame's line, as frames are drawn on the classic
@@ -127,13 +130,14 @@ void Form1Window::buildControls() {
 
     for (int n = 1; n <= kCommandCount; ++n) {
         if (!commandExists(n)) continue;
-        auto* button = new QPushButton;
+        auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("Command%1").arg(n));
         place(button, kCommand[static_cast<std::size_t>(n)]);
         button->setFocusPolicy(Qt::TabFocus);
-        const int edge = std::min(button->width(), button->height()) - 6;
-        button->setIconSize(QSize(button->width() - 6, edge));
-        connect(button, &QPushButton::clicked, this, [this, n] {
+        // The pictures are drawn for their buttons, a pixel inside the face:
+        // shown at their own size they stay crisp.
+        button->setIconSize(button->size() - QSize(5, 5));
+        connect(button, &QToolButton::clicked, this, [this, n] {
             form_.clickCommand(n);
             afterEvent();
         });
@@ -172,7 +176,7 @@ void Form1Window::afterEvent() { sync(); }
 void Form1Window::syncButton(int n) {
     const Button& model = form_.controls.cmd(n);
     ShownButton& shown = shownButton_[static_cast<std::size_t>(n)];
-    QPushButton* button = command_[static_cast<std::size_t>(n)];
+    QToolButton* button = command_[static_cast<std::size_t>(n)];
 
     QString face;
     if (n != 35 && n != 36) face = model.picture != Picture::None ? pictureArt(model.picture) : commandArt(n);

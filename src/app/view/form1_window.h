@@ -16,7 +16,7 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QPushButton;
+class QToolButton;
 
 namespace lampgrid::view {
 
@@ -32,7 +32,7 @@ public:
     void sync();
 
     // The widgets, for the window's tests.
-    QPushButton* command(int n) const { return command_[static_cast<std::size_t>(n)]; }
+    QToolButton* command(int n) const { return command_[static_cast<std::size_t>(n)]; }
     QLabel* label1() const { return label1_; }
     QLabel* label2() const { return label2_; }
     QCheckBox* check1() const { return check1_; }
@@ -40,6 +40,8 @@ public:
     BoardView* board() const { return board_; }
     PointerArea* pointerArea() const { return image3_; }
     QGroupBox* frame(int n) const { return frame_[static_cast<std::size_t>(n)]; }
+    // The art CommandN shows ("image7"), whether or not the file is there.
+    QString face(int n) const { return shownButton_[static_cast<std::size_t>(n)].face; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,7 +64,7 @@ private:
 
     Form1& form_;
     std::array<QGroupBox*, 5> frame_{};  // index = N of FrameN
-    std::array<QPushButton*, kCommandCount + 1> command_{};
+    std::array<QToolButton*, kCommandCount + 1> command_{};
     std::array<ShownButton, kCommandCount + 1> shownButton_{};
     QLabel* label1_ = nullptr;
     QLabel* label2_ = nullptr;
