@@ -94,6 +94,9 @@ void WindowTest::startupShowsTheWindowAsDesigned() {
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         QVERIFY(label->font().bold());
         QCOMPARE(label->font().pointSize(), 12);
+        // White inside its border, whatever the desktop's colours.
+        const QImage shown = label->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(3, 3)), QColor(Qt::white));
     }
     QVERIFY(window_->check1()->isHidden());
     QCOMPARE(window_->check1()->text(), QStringLiteral("Peak"));

@@ -53,12 +53,19 @@ QFont labelFont(const QFont& base) {
 void makeValueLabel(QLabel* label) {
     label->setAlignment(Qt::AlignCenter);
     label->setFont(labelFont(label->font()));
-    // White with black text whatever the desktop's colour scheme.
-    label->setStyleSheet(QStringLiteral("QLabel { background: white; color: black; border: 1px solid #808080;"
-                                        " border-right-color: #e8e8e8; border-bottom-color: #e8e8e8; }"));
-    // It covers its whole rectangle, so a new text repaints the label alone,
-    // not the frame behind it.
-    label->setAttribute(Qt::WA_OpaquePaintEvent);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setLineWidth(1);
+    // White with black text whatever the desktop's colour scheme; the shades
+    // are the sunken edge.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Light, QColor(0xe4, 0xe4, 0xe4));
+    label->setPalette(palette);
+    // Filling its own ground makes the label opaque, so a new text repaints
+    // the label alone, not the frame behind it.
+    label->setAutoFillBackground(true);
 }
 
 // The caption sits on the frame's line, as frames are drawn on the classic
