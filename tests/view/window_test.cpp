@@ -44,6 +44,8 @@ private slots:
     void speedButtonsFollowTheModel();
     void setAllTakesOverTheOtherPicture();
     void aChangedFrameRepaintsOnlyItsCellsAndLabel();
+    void peakBoxReachesTheModel();
+    void canvasShowsTheModelsPixels();
     void pointerPositionsReachTheHandlerInLayoutUnits_data();
     void pointerPositionsReachTheHandlerInLayoutUnits();
     void releaseOverTheGridPaintsTheCellUnderThePointer();
@@ -250,6 +252,41 @@ void WindowTest::aChangedFrameRepaintsOnlyItsCellsAndLabel() {
     form_->controls.cell[17] = form_->controls.cell[200] = false;
     form_->controls.label2.text = "1/1";
     window_->sync();
+}
+
+void WindowTest::peakBoxReachesTheModel() {
+    // The box is offered by the spectrum show; here the model offers it.
+    form_->controls.check1.visible = true;
+    window_->sync();
+    QVERIFY(window_->check1()->isVisible());
+    QTest::mouseClick(window_->check1(), Qt::LeftButton);
+    QVERIFY(form_->controls.check1.checked);
+    QVERIFY(window_->check1()->isChecked());
+    QTest::mouseClick(window_->check1(), Qt::LeftButton);
+    QVERIFY(!form_->controls.check1.checked);
+    QVERIFY(!window_->check1()->isChecked());
+    form_->controls.check1.visible = false;
+    window_->sync();
+    QVERIFY(window_->check1()->isHidden());
+}
+
+void WindowTest::canvasShowsTheModelsPixels() {
+    Canvas& canvas = form_->controls.canvas;
+    canvas.pixels.fill(0xffffff);
+    canvas.pixels[0] = 0x000000;          // (0, 0)
+    canvas.pixels[16 * 15 + 3] = 0xff0000; // (3, 15)
+    form_->controls.picture1Visible = true;
+    window_->sync();
+    QVERIFY(window_->picture1()->isVisible());
+    QCOMPARE(window_->picture1()->size(), QSize(16, 16));
+    const QImage shown = window_->picture1()->grab().toImage();
+    QCOMPARE(QColor(shown.pixel(0, 0)), QColor(Qt::black));
+    QCOMPARE(QColor(shown.pixel(3, 15)), QColor(Qt::red));
+    QCOMPARE(QColor(shown.pixel(15, 0)), QColor(Qt::white));
+    canvas = Canvas{};
+    form_->controls.picture1Visible = false;
+    window_->sync();
+    QVERIFY(window_->picture1()->isHidden());
 }
 
 void WindowTest::pointerPositionsReachTheHandlerInLayoutUnits_data() {
