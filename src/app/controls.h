@@ -68,9 +68,14 @@ inline constexpr int kCells = 256;
 
 inline bool commandExists(int n) { return n >= 1 && n <= kCommandCount && n != 38; }
 
-// The 16 × 16 canvas of Picture1: pixels 0xRRGGBB, row by row from the top.
+// The 16 × 16 canvas of Picture1: pixels 0xRRGGBB, row by row from the top,
+// as it shows them. Erasing it brings back the background picture drawn over
+// black, so the background is kept beside what is drawn.
 struct Canvas {
     std::array<std::uint32_t, kCells> pixels{};  // all black
+    // The part of the background picture that lies on the canvas: its
+    // top-left corner, at most 16 × 16; empty when there is none.
+    RgbImage background;
 };
 
 struct Controls {

@@ -151,6 +151,11 @@ public:
     // Web address shown by the about button.
     static const char* const kAboutAddress;
 
+    // ---- clocks ----
+    // The start shared by "Didital watch" and "Analog watch": `ownTimer` is
+    // the one timer left running.
+    void startClock(int ownTimer);
+
 private:
     // The refresh loop of "LPT on": one runs at a time.
     void runRefresh();

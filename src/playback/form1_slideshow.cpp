@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <fstream>
+#include <ios>
 
 #include "app/form1.h"
 #include "playback/playlist.h"
@@ -26,10 +27,14 @@ void Form1::Command28_Click() {
     if (chosen.cancelled || chosen.path.empty()) return;
 
     PlaylistText text;
-    {
+    try {
         std::ifstream in(chosen.path, std::ios::binary);
         if (!in) return;
         text = readPlaylist(in);
+    } catch (const std::ios_base::failure&) {
+        // A read that fails under the stream (a folder, a device error)
+        // throws from the buffer; such a file holds no playlist.
+        return;
     }
     for (const std::string& line : text.lines) PlayList[static_cast<std::size_t>(PlayIndex++)] = line;
     if (text.tooLong) return;

@@ -294,7 +294,7 @@ void ScriptRunner::runLine(const std::string& raw) {
             long long k = 0;
             double v = 0;
             if (eq == std::string::npos || !parseInt(w[i].substr(0, eq), k) || k < 1 || k > 255 ||
-                !parseDouble(w[i].substr(eq + 1), v))
+                !parseDouble(w[i].substr(eq + 1), v) || std::fabs(v) > std::numeric_limits<float>::max())
                 fail("bad bin " + w[i]);
             bins[static_cast<int>(k)] = static_cast<float>(v);
         }

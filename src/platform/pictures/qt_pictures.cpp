@@ -1,9 +1,160 @@
 #include "platform/pictures/qt_pictures.h"
 
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPixelFormat>
+#include <QSaveFile>
+#include <QString>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
 namespace lampgrid {
 
-std::optional<RgbImage> QtPictures::load(const std::string&) { return std::nullopt; }
-bool QtPictures::saveBmp(const std::string&, const RgbImage&) { return false; }
-bool QtPictures::createFolder(const std::string&) { return false; }
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+// 96 dots per inch, the screen the canvas is drawn for.
+constexpr std::uint32_t kPixelsPerMetre = 3780;
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFFu);
+    put16(out, v >> 16);
+}
+
+// An uncompressed BMP whose file ends before the pixel rows its header
+// promises. Qt decodes the rows that are there and reports success, so the
+// rest of such a picture would import as whatever the memory held.
+bool truncatedBmp(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(34);
+    if (head.size() < 34 || head[0] != 'B' || head[1] != 'M') return false;
+    auto byte = [&](int at) { return static_cast<quint32>(static_cast<uchar>(head[at])); };
+    auto u16 = [&](int at) { return byte(at) | byte(at + 1) << 8; };
+    auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    const qint64 offset = u32(10);
+    if (u32(14) < 40) return false;  // the old OS/2 header: left to the decoder
+    const qint64 width = static_cast<qint32>(u32(18));
+    const qint64 height = qAbs(static_cast<qint64>(static_cast<qint32>(u32(22))));
+    const qint64 bits = u16(28);
+    const quint32 compression = u32(30);
+    constexpr quint32 kRgb = 0, kBitfields = 3, kAlphaBitfields = 6;
+    if (compression != kRgb && compression != kBitfields && compression != kAlphaBitfields) return false;
+    if (width <= 0 || height == 0 || bits == 0) return false;
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    if (rowBytes > (std::numeric_limits<qint64>::max() - offset) / height) return true;
+    return file.size() < offset + rowBytes * height;
+}
+
+// Whether Qt would allocate an image of this size and format at all.
+bool withinAllocationLimit(QSize size, QImage::Format format) {
+    const qint64 limitMb = QImageReader::allocationLimit();
+    if (limitMb <= 0) return true;
+    const qint64 bits = static_cast<qint64>(size.width()) * size.height() *
+                        QImage::toPixelFormat(format).bitsPerPixel();
+    return bits / 8 <= limitMb * 1024 * 1024;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeBmp(const RgbImage& image) {
+    // Bounds keep every size below fit the 32-bit fields of the headers.
+    constexpr int kMaxSide = 16384;
+    if (image.width <= 0 || image.height <= 0 || image.width > kMaxSide || image.height > kMaxSide) return {};
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    const std::size_t height = static_cast<std::size_t>(image.height);
+    if (image.pixels.size() < width * height) return {};
+
+    const std::size_t rowBytes = (width * 3 + 3) / 4 * 4;  // rows padded to whole 32-bit words
+    const std::size_t dataSize = rowBytes * height;
+    const std::size_t offset = kFileHeaderSize + kInfoHeaderSize;
+    std::vector<std::uint8_t> out;
+    out.reserve(offset + dataSize);
+
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, static_cast<std::uint32_t>(offset + dataSize));
+    put32(out, 0);  // reserved
+    put32(out, static_cast<std::uint32_t>(offset));
+
+    put32(out, kInfoHeaderSize);
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(height));  // positive: bottom row first
+    put16(out, 1);                                   // planes
+    put16(out, 24);                                  // bits per pixel
+    put32(out, 0);                                   // uncompressed
+    put32(out, static_cast<std::uint32_t>(dataSize));
+    put32(out, kPixelsPerMetre);
+    put32(out, kPixelsPerMetre);
+    put32(out, 0);  // no palette
+    put32(out, 0);
+
+    for (std::size_t row = height; row-- > 0;) {
+        const std::uint32_t* line = image.pixels.data() + row * width;
+        for (std::size_t x = 0; x < width; ++x) {
+            out.push_back(static_cast<std::uint8_t>(line[x]));        // blue
+            out.push_back(static_cast<std::uint8_t>(line[x] >> 8));   // green
+            out.push_back(static_cast<std::uint8_t>(line[x] >> 16));  // red
+        }
+        out.resize(out.size() + (rowBytes - width * 3), 0);
+    }
+    return out;
+}
+
+std::optional<RgbImage> QtPictures::load(const std::string& path) {
+    const QString name = QString::fromStdString(path);
+    if (truncatedBmp(name)) return std::nullopt;
+    QImageReader reader(name);
+    // A damaged picture can leave pixels that the decoder never writes. Given
+    // an image of the right size and format, cleared, Qt decodes into it, so
+    // every pixel has a known value.
+    QImage image;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (!size.isEmpty() && format != QImage::Format_Invalid && withinAllocationLimit(size, format)) {
+        image = QImage(size, format);
+        if (!image.isNull()) image.fill(0u);
+    }
+    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    // Premultiplied, each colour is already what it gives over black, the
+    // colour of the canvas beneath the picture.
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place where it can: pictures can be large
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+
+    RgbImage out;
+    out.width = image.width();
+    out.height = image.height();
+    out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < out.width; ++x) out.pixels.push_back(static_cast<std::uint32_t>(line[x]) & 0xFFFFFFu);
+    }
+    return out;
+}
+
+bool QtPictures::saveBmp(const std::string& path, const RgbImage& image) {
+    const std::vector<std::uint8_t> bytes = encodeBmp(image);
+    if (bytes.empty()) return false;
+    // Written beside the target and renamed over it at the end: a failure
+    // anywhere leaves the older file, or nothing, never half a picture.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) return false;
+    return file.commit();
+}
+
+bool QtPictures::createFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::create_directory(path, ec) && !ec;
+}
 
 }  // namespace lampgrid

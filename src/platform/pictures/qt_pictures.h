@@ -1,5 +1,8 @@
-// Picture files through QImage: decoding for import, BMP for export.
+// Picture files: decoding through QImage for import, BMP for export.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -7,9 +10,17 @@ namespace lampgrid {
 
 class QtPictures final : public Pictures {
 public:
+    // Any format QImage reads (BMP, PNG, GIF, JPEG among others); a picture
+    // with transparency comes as it would look drawn over black.
     std::optional<RgbImage> load(const std::string& path) override;
+    // An uncompressed 24-bit BMP, written whole or not at all.
     bool saveBmp(const std::string& path, const RgbImage& image) override;
     bool createFolder(const std::string& path) override;
 };
+
+// The bytes of an uncompressed 24-bit BMP of `image` (rows bottom-up, the
+// common layout every reader takes); empty when the image has no pixels or
+// fewer than its size needs.
+std::vector<std::uint8_t> encodeBmp(const RgbImage& image);
 
 }  // namespace lampgrid

@@ -14,10 +14,16 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kNsPerDay = 86'400 * kNsPerSecond;
 constexpr std::int64_t kSampleRate = 11050;
 
+// Whole seconds and the rest apart, so that t × rate cannot overflow however
+// long a script waits.
 // Index of the last sample recorded by time t.
-std::int64_t lastSampleAt(std::int64_t t) { return t * kSampleRate / kNsPerSecond; }
+std::int64_t lastSampleAt(std::int64_t t) {
+    return t / kNsPerSecond * kSampleRate + t % kNsPerSecond * kSampleRate / kNsPerSecond;
+}
 // Index of the first sample recorded at or after time t.
-std::int64_t firstSampleFrom(std::int64_t t) { return (t * kSampleRate + kNsPerSecond - 1) / kNsPerSecond; }
+std::int64_t firstSampleFrom(std::int64_t t) {
+    return t / kNsPerSecond * kSampleRate + (t % kNsPerSecond * kSampleRate + kNsPerSecond - 1) / kNsPerSecond;
+}
 }  // namespace
 
 std::string quoted(const std::string& text) {

@@ -1,0 +1,76 @@
+#include "platform/linux/linux_platform.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "platform/linux/termination.h"
+
+namespace lampgrid {
+
+namespace {
+
+void toStandardError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+std::string lockPathFor(const std::string& given) {
+    if (!given.empty()) return given;
+    const std::string folder = defaultLockFolder();
+    return folder.empty() ? std::string() : folder + "/lampgrid.lock";
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options{}) {}
+
+LinuxPlatform::LinuxPlatform(Options options)
+    : report_(options.report ? std::move(options.report) : toStandardError),
+      events_(sync_),
+      timers_(sync_),
+      port_(options.device ? *options.device : systemPpdevDevice(),
+            options.portPath.empty() ? ppdevPath() : options.portPath, report_),
+      audio_(report_),
+      lock_(lockPathFor(options.lockPath)),
+      random_(std::random_device{}()) {
+    termination::setBoard(&port_);
+    termination::install();
+}
+
+LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
+
+Platform LinuxPlatform::platform() {
+    return Platform{*this, *this, *this, *this, *this, *this, *this, pictures_, *this};
+}
+
+void LinuxPlatform::setSink(EventSink* sink) { timers_.setSink(sink); }
+
+void LinuxPlatform::setSync(std::function<void()> sync) { sync_.set(std::move(sync)); }
+
+void LinuxPlatform::setDialogParent(QWidget* parent) { dialogs_.setParent(parent); }
+
+void LinuxPlatform::clearColumns() { termination::clearColumns(port_); }
+
+TimeOfDay LinuxPlatform::localTime() {
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec};
+}
+
+double LinuxPlatform::uniform() { return static_cast<double>(random_() >> 11) * 0x1.0p-53; }
+
+std::string LinuxPlatform::programFolder() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
+    // Nothing to say when it fails: relative names then keep meaning what
+    // they meant at start.
+    [[maybe_unused]] const int r = ::chdir(folder.c_str());
+}
+
+void LinuxPlatform::endProgram() { termination::endNow(0); }
+
+}  // namespace lampgrid

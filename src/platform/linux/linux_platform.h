@@ -1,0 +1,115 @@
+// The real platform: Qt's event loop, timers, dialogs and sound capture, the
+// board's port through ppdev, the real clocks. The window is built on it by
+// the view; a QApplication must exist before one is made, and only one is
+// made per process.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/linux/instance_lock.h"
+#include "platform/linux/ppdev_port.h"
+#include "platform/linux/qt_audio_capture.h"
+#include "platform/linux/qt_dialogs.h"
+#include "platform/linux/qt_event_loop.h"
+#include "platform/linux/qt_timers.h"
+#include "platform/pictures/qt_pictures.h"
+#include "platform/platform.h"
+
+namespace lampgrid {
+
+class LinuxPlatform final : public PortIo,
+                            public AudioLib,
+                            public Clock,
+                            public RandomSource,
+                            public Timers,
+                            public EventLoop,
+                            public Dialogs,
+                            public System {
+public:
+    // Where the platform reaches the outside; the defaults are the real
+    // ones, a test puts in its own.
+    struct Options {
+        PpdevDevice* device = nullptr;  // nullptr: the kernel
+        std::string portPath;           // empty: ppdevPath()
+        std::string lockPath;           // empty: lampgrid.lock in defaultLockFolder()
+        std::function<void(const std::string&)> report;  // one-line notes; nullptr: standard error
+    };
+
+    LinuxPlatform();
+    explicit LinuxPlatform(Options options);
+    ~LinuxPlatform() override;
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    // The bundle for Form1.
+    Platform platform();
+    // Receives the timer steps.
+    void setSink(EventSink* sink);
+    // Called after every timer step delivered to the sink, and at most every
+    // ~15 ms while the program waits inside processEvents()/waitUntil(), so
+    // the window follows the model also during the refresh loop.
+    void setSync(std::function<void()> sync);
+    // Parent of the file dialogs and message boxes.
+    void setDialogParent(QWidget* parent);
+    // Clears both column registers of the board. For the ways out that do
+    // not pass through the window's unload: signals, fatal errors.
+    void clearColumns();
+
+    // ---- PortIo ----
+    void write(std::uint32_t address, std::uint8_t value) override { port_.write(address, value); }
+    // ---- AudioLib ----
+    bool isPresent() override { return audio_.isPresent(); }
+    bool recordInit(int device) override { return audio_.recordInit(device); }
+    std::uint32_t recordStart(int samplesPerSecond, int channels) override {
+        return audio_.recordStart(samplesPerSecond, channels);
+    }
+    std::int32_t lastErrorCode() override { return audio_.lastErrorCode(); }
+    void fftData(std::uint32_t handle, float* mags) override { audio_.fftData(handle, mags); }
+    // ---- Clock ----
+    std::int64_t monotonicNs() override { return monotonicNow(); }
+    TimeOfDay localTime() override;
+    // ---- RandomSource ----
+    double uniform() override;
+    // ---- Timers ----
+    void setEnabled(int timer, bool enabled) override { timers_.setEnabled(timer, enabled); }
+    void setInterval(int timer, int milliseconds) override { timers_.setInterval(timer, milliseconds); }
+    // ---- EventLoop ----
+    void processEvents() override { events_.processEvents(); }
+    void waitUntil(std::int64_t deadlineNs) override { events_.waitUntil(deadlineNs); }
+    // ---- Dialogs ----
+    FileDialogResult showFileDialog(const FileDialogRequest& request) override {
+        return dialogs_.showFileDialog(request);
+    }
+    void messageBox(MessageIcon icon, const std::string& title, const std::string& text) override {
+        dialogs_.messageBox(icon, title, text);
+    }
+    // ---- System ----
+    std::string programFolder() override;
+    void setWorkingDirectory(const std::string& folder) override;
+    bool anotherCopyRunning() override { return lock_.anotherHolds(); }
+    [[noreturn]] void endProgram() override;
+
+    // The parts, for the tests.
+    PpdevPort& port() { return port_; }
+    QtAudioCapture& audio() { return audio_; }
+    QtTimers& timers() { return timers_; }
+    InstanceLock& lock() { return lock_; }
+
+private:
+    std::function<void(const std::string&)> report_;
+    SyncHook sync_;
+    QtEventLoop events_;
+    QtTimers timers_;
+    QtDialogs dialogs_;
+    PpdevPort port_;
+    QtAudioCapture audio_;
+    QtPictures pictures_;
+    InstanceLock lock_;
+    std::mt19937_64 random_;
+};
+
+}  // namespace lampgrid

@@ -1,0 +1,142 @@
+#include "platform/linux/qt_audio_capture.h"
+
+#include <dlfcn.h>
+
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QMediaDevices>
+#include <QStringList>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/fft/spectrum_fft.h"
+
+namespace lampgrid {
+
+namespace {
+
+// A second of sound at the recording rate, far more than one FFT needs.
+constexpr std::size_t kRingSamples = 16384;
+
+}  // namespace
+
+QtAudioCapture::QtAudioCapture(Report report) : report_(std::move(report)), ring_(kRingSamples) {}
+
+QtAudioCapture::~QtAudioCapture() {
+    // Never from inside the source's own readyRead (Qt 6.4 crashes there);
+    // the owner is destroyed from the top of the program, not from a slot.
+    if (source_) source_->stop();
+}
+
+// Qt Multimedia records through the sound server's client library, linked
+// into it: PulseAudio on Debian's Qt 6 (ALSA on builds without it). When
+// neither is in the process, no recording can ever start.
+bool QtAudioCapture::isPresent() {
+    for (const char* library : {"libpulse.so.0", "libasound.so.2"}) {
+        if (void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD)) {
+            dlclose(handle);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool QtAudioCapture::recordInit(int device) {
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    const char* named = std::getenv("LAMPGRID_AUDIO_INPUT");
+    if (named && *named) {
+        // Qt 6.4 does not reliably report which input the desktop uses, so
+        // the user may name one instead of taking the first.
+        const QString wanted = QString::fromLocal8Bit(named);
+        QStringList known;
+        for (const QAudioDevice& d : inputs) {
+            if (d.description() == wanted || QString::fromUtf8(d.id()) == wanted) {
+                device_ = d;
+                lastError_ = kAudioNoError;
+                return true;
+            }
+            known << d.description();
+        }
+        if (report_)
+            report_("lampgrid: LAMPGRID_AUDIO_INPUT names no recording device: \"" + wanted.toStdString() +
+                    "\"; the devices are: " + (known.isEmpty() ? "none" : known.join(", ").toStdString()));
+        lastError_ = kAudioNamedInputMissing;
+        return false;
+    }
+    if (device < 0 || device >= inputs.size()) {
+        lastError_ = kAudioNoInputDevice;
+        return false;
+    }
+    device_ = inputs[device];
+    lastError_ = kAudioNoError;
+    return true;
+}
+
+std::uint32_t QtAudioCapture::recordStart(int samplesPerSecond, int channels) {
+    if (device_.isNull()) {
+        lastError_ = kAudioNotInitialised;
+        return 0;
+    }
+    QAudioFormat format;
+    format.setSampleRate(samplesPerSecond);
+    format.setChannelCount(channels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (channels < 1 || !device_.isFormatSupported(format)) {
+        lastError_ = kAudioFormatUnsupported;
+        return 0;
+    }
+    channels_ = channels;
+    source_ = std::make_unique<QAudioSource>(device_, format);
+    // About 20 ms of sound per delivery: the spectrum steps every 30 ms and
+    // should see what was played just now, not a long buffer ago.
+    source_->setBufferSize(format.bytesForDuration(20'000));
+    io_ = source_->start();
+    if (!io_ || source_->error() != QAudio::NoError) {
+        lastError_ = kAudioStartFailed + static_cast<std::int32_t>(source_->error());
+        source_.reset();
+        return 0;
+    }
+    QObject::connect(io_.data(), &QIODevice::readyRead, io_.data(), [this] { drain(); });
+    lastError_ = kAudioNoError;
+    return kHandle;
+}
+
+void QtAudioCapture::drain() {
+    if (!io_) return;
+    const int frameBytes = 2 * channels_;
+    std::array<char, 4096> chunk;
+    std::vector<std::int16_t> mono;
+    for (;;) {
+        // readAll() gives nothing on this unbuffered device; read in chunks.
+        const qint64 n = io_->read(chunk.data(), static_cast<qint64>(chunk.size()));
+        if (n <= 0) break;
+        pending_.append(chunk.data(), static_cast<qsizetype>(n));
+        const qsizetype frames = pending_.size() / frameBytes;
+        mono.resize(static_cast<std::size_t>(frames));
+        for (qsizetype f = 0; f < frames; ++f) {
+            std::int16_t s;
+            std::memcpy(&s, pending_.constData() + f * frameBytes, sizeof s);  // first channel
+            mono[static_cast<std::size_t>(f)] = s;
+        }
+        ring_.push(mono.data(), mono.size());
+        pending_.remove(0, frames * frameBytes);
+    }
+}
+
+void QtAudioCapture::latestSamples(float* out, std::size_t count) {
+    drain();
+    ring_.latest(out, count);
+}
+
+void QtAudioCapture::fftData(std::uint32_t handle, float* mags) {
+    if (handle != kHandle || !source_) return;
+    drain();
+    if (ring_.total() == 0) return;  // nothing to deliver yet
+    std::array<float, kFftSize> samples;
+    ring_.latest(samples.data(), samples.size());
+    spectrumMagnitudes(samples.data(), mags);
+}
+
+}  // namespace lampgrid

@@ -1,0 +1,63 @@
+// Sound capture with Qt Multimedia for the spectrum show. The recording
+// runs from start-up to the end of the program; the spectrum polls the
+// latest 512 samples whenever its timer steps.
+#pragma once
+
+#include <QAudioDevice>
+#include <QByteArray>
+#include <QIODevice>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/linux/sample_ring.h"
+#include "platform/platform.h"
+
+class QAudioSource;
+
+namespace lampgrid {
+
+// The error codes this layer reports; the window shows them as numbers.
+enum AudioErrorCode : std::int32_t {
+    kAudioNoError = 0,
+    kAudioNoInputDevice = 1,       // no recording device at all (or no sound server)
+    kAudioNamedInputMissing = 2,   // LAMPGRID_AUDIO_INPUT names no device
+    kAudioFormatUnsupported = 3,   // the device cannot record 16-bit samples at that rate
+    kAudioNotInitialised = 4,      // recordStart without a device chosen
+    kAudioStartFailed = 10,        // plus QAudio::Error: the source would not start
+};
+
+class QtAudioCapture final : public AudioLib {
+public:
+    using Report = std::function<void(const std::string& line)>;
+    static constexpr std::uint32_t kHandle = 1;
+
+    explicit QtAudioCapture(Report report);
+    ~QtAudioCapture() override;
+
+    bool isPresent() override;
+    bool recordInit(int device) override;
+    std::uint32_t recordStart(int samplesPerSecond, int channels) override;
+    std::int32_t lastErrorCode() override { return lastError_; }
+    void fftData(std::uint32_t handle, float* mags) override;
+
+    // For the tests: how many samples have arrived so far, and the latest.
+    std::uint64_t samplesReceived() const { return ring_.total(); }
+    void latestSamples(float* out, std::size_t count);
+    QString deviceDescription() const { return device_.description(); }
+
+private:
+    void drain();
+
+    Report report_;
+    std::int32_t lastError_ = kAudioNoError;
+    QAudioDevice device_;
+    std::unique_ptr<QAudioSource> source_;
+    QPointer<QIODevice> io_;
+    int channels_ = 1;
+    QByteArray pending_;  // bytes of a frame cut in two by a read
+    SampleRing ring_;
+};
+
+}  // namespace lampgrid

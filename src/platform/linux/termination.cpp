@@ -1,0 +1,143 @@
+#include "platform/linux/termination.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+
+#include "platform/linux/ppdev_port.h"
+
+namespace lampgrid::termination {
+
+namespace {
+
+std::atomic<PpdevPort*> board{nullptr};
+alignas(16) char alternateStack[64 * 1024];
+std::atomic<int> pendingSignal{0};
+int wakePipe[2] = {-1, -1};
+QPointer<QSocketNotifier> notifier;
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction previousCrashAction[64];
+
+std::terminate_handler previousTerminate = nullptr;
+QtMessageHandler previousMessageHandler = nullptr;
+
+void clearBoard() {
+    PpdevPort* port = board.load();
+    if (port && port->isOpen()) clearColumns(*port);
+}
+
+void onEndSignal(int sig) {
+    const int saved = errno;
+    if (pendingSignal.exchange(sig) != 0) {
+        // The event loop has not come round since the first one: it may
+        // never, so end from here.
+        clearBoard();
+        _exit(128 + sig);
+    }
+    const char byte = static_cast<char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
+
+void onCrashSignal(int sig, siginfo_t* info, void*) {
+    clearBoard();
+    // Hand the signal on to whoever had it before (the default action, a
+    // core dump, or a sanitizer's report). A fault of the processor comes
+    // back by itself when the instruction runs again; a signal that was
+    // sent (abort() included) is sent again.
+    sigaction(sig, &previousCrashAction[sig], nullptr);
+    if (info->si_code <= 0) raise(sig);
+}
+
+void onTerminate() {
+    clearBoard();
+    if (previousTerminate) previousTerminate();
+    std::abort();
+}
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) clearBoard();
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+void onWake() {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakePipe[0], &byte, 1);
+    const int sig = pendingSignal.load();
+    clearBoard();
+    endNow(128 + (sig ? sig : SIGTERM));
+}
+
+void installOnce() {
+    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) < 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+    } else {
+        struct sigaction end {};
+        end.sa_handler = onEndSignal;
+        sigemptyset(&end.sa_mask);
+        end.sa_flags = SA_RESTART;
+        for (int sig : kEndSignals) sigaction(sig, &end, nullptr);
+    }
+
+    // A stack overflow can only be handled on a stack of its own.
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t own{};
+        own.ss_sp = alternateStack;
+        own.ss_size = sizeof alternateStack;
+        sigaltstack(&own, nullptr);
+    }
+
+    struct sigaction crash {};
+    crash.sa_sigaction = onCrashSignal;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    for (int sig : kCrashSignals) sigaction(sig, &crash, &previousCrashAction[sig]);
+
+    previousTerminate = std::set_terminate(onTerminate);
+    previousMessageHandler = qInstallMessageHandler(onMessage);
+}
+
+}  // namespace
+
+void setBoard(PpdevPort* port) { board.store(port); }
+
+void clearColumns(PortIo& port) {
+    port.write(kControlRegister, 2);
+    port.write(kDataRegister, 0);
+    port.write(kControlRegister, 3);
+    port.write(kControlRegister, 1);
+    port.write(kDataRegister, 0);
+    port.write(kControlRegister, 3);
+}
+
+void install() {
+    static const bool installed = (installOnce(), true);
+    (void)installed;
+    // The notifier belongs to the application object; a test that makes a
+    // new one gets a new notifier.
+    if (!notifier && wakePipe[0] >= 0 && QCoreApplication::instance()) {
+        notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier.data(), &QSocketNotifier::activated, onWake);
+    }
+}
+
+void endNow(int status) {
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+}  // namespace lampgrid::termination

@@ -1,0 +1,34 @@
+// However the program ends, the board must not be left with a row lit at
+// full current: the column registers are cleared first. Closing the window
+// does that through the window logic; this covers the rest: SIGINT, SIGTERM
+// and SIGHUP, crashes, std::terminate and Qt's fatal messages.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace lampgrid {
+
+class PpdevPort;
+
+}  // namespace lampgrid
+
+namespace lampgrid::termination {
+
+// The port whose column registers are cleared on the way out; nullptr for
+// none. Only a port already open is written to, since that takes nothing
+// but ioctl calls, which a signal handler may make.
+void setBoard(PpdevPort* port);
+
+// The six writes that clear both column registers.
+void clearColumns(PortIo& port);
+
+// Installs the handlers, once per process. A QCoreApplication must exist:
+// SIGINT, SIGTERM and SIGHUP are taken to the event loop, so the clearing
+// never lands in the middle of a row being written; a second such signal
+// while the first still waits ends the program from the handler itself.
+void install();
+
+// Ends the process at once: no further event, no destructors.
+[[noreturn]] void endNow(int status);
+
+}  // namespace lampgrid::termination

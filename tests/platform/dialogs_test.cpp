@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+#include "platform/linux/dialog_filter.h"
+#include "platform/linux/qt_dialogs.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace lampgrid {
+namespace {
+
+// ---- the filter strings ----
+
+TEST(DialogFilter, ReadsPairsOfDescriptionAndPattern) {
+    struct Case {
+        const char* filter;
+        std::vector<NameFilter> expected;
+    };
+    const Case cases[] = {
+        {"Файлы команд (*.led)|*.led|", {{"Файлы команд (*.led)", {"*.led"}}}},
+        {"Файлы команд (*.led)|*.led|Все файлы(*.*)|*.*|",
+         {{"Файлы команд (*.led)", {"*.led"}}, {"Все файлы(*.*)", {"*"}}}},
+        {"Pictures|*.bmp;*.jpg; *.png|", {{"Pictures", {"*.bmp", "*.jpg", "*.png"}}}},
+        {"No bar at the end|*.pat", {{"No bar at the end", {"*.pat"}}}},
+        {"One|*.a|Dangling", {{"One", {"*.a"}}}},
+        {"Empty pattern||", {{"Empty pattern", {"*"}}}},
+        {"", {}},
+        {"|", {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<NameFilter> got = parseDialogFilter(c.filter);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.filter;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].description, c.expected[i].description) << c.filter;
+            EXPECT_EQ(got[i].patterns, c.expected[i].patterns) << c.filter;
+        }
+    }
+}
+
+TEST(DialogFilter, GivesQtTheFormItReadsPatternsFrom) {
+    EXPECT_EQ(qtNameFilter({"Файлы команд (*.led)", {"*.led"}}), "Файлы команд (*.led) (*.led)");
+    EXPECT_EQ(qtNameFilter({"Pictures", {"*.bmp", "*.jpg"}}), "Pictures (*.bmp *.jpg)");
+}
+
+TEST(DialogFilter, ANameWithoutExtensionTakesTheChosenFiltersOwnOrTheDefault) {
+    const NameFilter led{"", {"*.led"}};
+    const NameFilter all{"", {"*"}};
+    const NameFilter several{"", {"*.bmp", "*.jpg"}};
+    const NameFilter odd{"", {"*.le?"}};
+    EXPECT_EQ(suffixForFilter(&led, "*.txt"), "led");
+    EXPECT_EQ(suffixForFilter(&all, "*.txt"), "txt");
+    EXPECT_EQ(suffixForFilter(&several, "*.txt"), "bmp");
+    EXPECT_EQ(suffixForFilter(&odd, "*.txt"), "txt");
+    EXPECT_EQ(suffixForFilter(nullptr, ".pat"), "pat");
+    EXPECT_EQ(suffixForFilter(nullptr, "bmp"), "bmp");
+    EXPECT_EQ(suffixForFilter(&all, "*.*"), "");
+    EXPECT_EQ(suffixForFilter(&all, ""), "");
+}
+
+// ---- the dialogs themselves ----
+
+// Acts on the modal dialog that `show` opens, once it is up.
+template <class Dialog>
+void whenShown(std::function<void(Dialog&)> act) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+            act(*d);
+        else
+            QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+FileDialogRequest loadRequest() {
+    return {"CommonDialog1", DialogKind::Open, true, "*.led", "Файлы команд (*.led)|*.led|", " "};
+}
+
+FileDialogRequest saveRequest() {
+    return {"CommonDialog1", DialogKind::Save, true, "*.txt", "Файлы команд (*.led)|*.led|Все файлы(*.*)|*.*|", " "};
+}
+
+class FileDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+    QString inDir(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    QTemporaryDir dir;
+    QString previous;
+    QtDialogs dialogs;
+};
+
+TEST_F(FileDialogs, AreSetUpFromTheCommandsProperties) {
+    CommandFileDialog dialog(saveRequest(), nullptr);
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{"Файлы команд (*.led) (*.led)", "Все файлы(*.*) (*)"}));
+    EXPECT_EQ(dialog.defaultSuffix(), "led");
+
+    CommandFileDialog open(loadRequest(), nullptr);
+    EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(open.testOption(QFileDialog::HideNameFilterDetails));
+}
+
+TEST_F(FileDialogs, OpenWithAnEmptyNameWhenAskedForOneSpace) {
+    QString shown = "not looked at";
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        shown = d.findChild<QLineEdit*>("fileNameEdit")->text();
+        d.reject();
+    });
+    dialogs.showFileDialog(saveRequest());
+    EXPECT_EQ(shown, "");
+
+    FileDialogRequest named = saveRequest();
+    named.fileName = "walk.led";
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        shown = d.findChild<QLineEdit*>("fileNameEdit")->text();
+        d.reject();
+    });
+    dialogs.showFileDialog(named);
+    EXPECT_EQ(shown, "walk.led");
+}
+
+TEST_F(FileDialogs, ANameTypedWithoutExtensionGetsTheFiltersOne) {
+    // The dialog opens where the last one was left (Qt remembers that for
+    // the process), so the folder is set here.
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        d.setDirectory(dir.path());
+        d.findChild<QLineEdit*>("fileNameEdit")->setText("walk");
+        static_cast<QDialog&>(d).accept();  // QFileDialog hides the public one
+    });
+    FileDialogResult r = dialogs.showFileDialog(saveRequest());
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(QString::fromStdString(r.path), inDir("walk.led"));
+
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        d.setDirectory(dir.path());
+        d.selectNameFilter("Все файлы(*.*) (*)");
+        d.findChild<QLineEdit*>("fileNameEdit")->setText("notes");
+        static_cast<QDialog&>(d).accept();  // QFileDialog hides the public one
+    });
+    r = dialogs.showFileDialog(saveRequest());
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(QString::fromStdString(r.path), inDir("notes.txt"));
+}
+
+TEST_F(FileDialogs, OpenChoosesAnExistingFileAndLeavesTheWorkingDirectoryAlone) {
+    QDir(dir.path()).mkdir("anim");
+    QFile file(inDir("anim/walk.led"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(inDir("anim/walk"));
+        static_cast<QDialog&>(d).accept();  // QFileDialog hides the public one
+    });
+    const FileDialogResult r = dialogs.showFileDialog(loadRequest());
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(QString::fromStdString(r.path), inDir("anim/walk.led"));
+    EXPECT_EQ(QDir::currentPath(), dir.path());
+}
+
+TEST_F(FileDialogs, CancelTakesTheCancelPath) {
+    whenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
+    const FileDialogResult r = dialogs.showFileDialog(loadRequest());
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.path, "");
+}
+
+TEST(MessageBoxes, ShowTheIconTitleAndTextWithAnOkButton) {
+    struct Case {
+        MessageIcon icon;
+        QMessageBox::Icon shown;
+        const char* title;
+        const char* text;
+        const char* shownText;
+    };
+    const Case cases[] = {
+        {MessageIcon::Warning, QMessageBox::Warning, "Error", "Can't initialize device\r\n\r\nError Code : 1",
+         "Can't initialize device\n\nError Code : 1"},
+        {MessageIcon::Error, QMessageBox::Critical, "Attention!", "Program already started!!!",
+         "Program already started!!!"},
+        {MessageIcon::None, QMessageBox::NoIcon, " ", "<b>https://lampgrid.org</b>", "<b>https://lampgrid.org</b>"},
+    };
+    QtDialogs dialogs;
+    for (const Case& c : cases) {
+        QMessageBox::Icon icon{};
+        QString title, text;
+        Qt::TextFormat format{};
+        QStringList buttons;
+        whenShown<QMessageBox>([&](QMessageBox& box) {
+            icon = box.icon();
+            title = box.windowTitle();
+            text = box.text();
+            format = box.textFormat();
+            for (QAbstractButton* b : box.buttons()) buttons << b->text().remove('&');
+            box.button(QMessageBox::Ok)->click();
+        });
+        dialogs.messageBox(c.icon, c.title, c.text);
+        EXPECT_EQ(icon, c.shown) << c.text;
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(text, QString::fromUtf8(c.shownText));
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(buttons, QStringList{"OK"});
+    }
+}
+
+}  // namespace
+}  // namespace lampgrid

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <vector>
+
+#include "platform/linux/qt_event_loop.h"
+
+namespace lampgrid {
+namespace {
+
+constexpr std::int64_t kUs = 1'000;
+constexpr std::int64_t kMs = 1'000'000;
+
+std::int64_t cpuNs() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return (static_cast<std::int64_t>(r.ru_utime.tv_sec) + r.ru_stime.tv_sec) * 1'000'000'000 +
+           (static_cast<std::int64_t>(r.ru_utime.tv_usec) + r.ru_stime.tv_usec) * 1'000;
+}
+
+struct LoopUnderTest {
+    SyncHook sync;
+    QtEventLoop loop{sync};
+    std::vector<std::int64_t> syncs;
+    LoopUnderTest() {
+        sync.set([this] { syncs.push_back(monotonicNow()); });
+    }
+};
+
+TEST(QtEventLoop, WaitsEndAtOrAfterTheirDeadline) {
+    LoopUnderTest t;
+    for (std::int64_t length : {1 * kUs, 50 * kUs, 79 * kUs, 81 * kUs, 500 * kUs, 1 * kMs, 2500 * kUs, 7 * kMs}) {
+        for (int i = 0; i < 20; ++i) {
+            const std::int64_t deadline = monotonicNow() + length;
+            t.loop.waitUntil(deadline);
+            const std::int64_t end = monotonicNow();
+            EXPECT_GE(end, deadline) << "wait of " << length << " ns";
+            // Only a hung or runaway wait would be this late, even on a busy machine.
+            EXPECT_LT(end - deadline, 250 * kMs) << "wait of " << length << " ns";
+        }
+    }
+}
+
+TEST(QtEventLoop, APassedDeadlineReturnsAtOnceWithoutEvents) {
+    LoopUnderTest t;
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    t.loop.waitUntil(monotonicNow() - kMs);
+    t.loop.waitUntil(monotonicNow());
+    EXPECT_FALSE(ran);
+    t.loop.processEvents();
+    EXPECT_TRUE(ran);
+}
+
+TEST(QtEventLoop, EventsRunWhileItWaits) {
+    LoopUnderTest t;
+    bool posted = false;
+    std::int64_t timerAt = 0;
+    QMetaObject::invokeMethod(qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    QTimer::singleShot(10, Qt::PreciseTimer, [&] { timerAt = monotonicNow(); });
+    const std::int64_t start = monotonicNow();
+    const std::int64_t deadline = start + 60 * kMs;
+    t.loop.waitUntil(deadline);
+    EXPECT_TRUE(posted);
+    ASSERT_NE(timerAt, 0) << "a timer due during the wait ran inside it";
+    EXPECT_GE(timerAt, start + 9 * kMs);
+    EXPECT_LT(timerAt, deadline);
+}
+
+TEST(QtEventLoop, AnEventMayWaitItselfInsideAWait) {
+    LoopUnderTest t;
+    std::int64_t innerEnd = 0, innerDeadline = 0;
+    QTimer::singleShot(5, [&] {
+        innerDeadline = monotonicNow() + 30 * kMs;
+        t.loop.waitUntil(innerDeadline);
+        innerEnd = monotonicNow();
+    });
+    const std::int64_t deadline = monotonicNow() + 15 * kMs;
+    t.loop.waitUntil(deadline);
+    const std::int64_t end = monotonicNow();
+    ASSERT_NE(innerEnd, 0);
+    EXPECT_GE(innerEnd, innerDeadline);
+    EXPECT_GE(end, innerEnd) << "the outer wait returns only after the inner one";
+    EXPECT_GE(end, deadline);
+}
+
+TEST(QtEventLoop, TheViewCatchesUpAboutEveryFifteenMillisecondsWhileWaiting) {
+    LoopUnderTest t;
+    t.sync.runNow();
+    t.syncs.clear();
+    const std::int64_t start = monotonicNow();
+    // Many short waits, as the refresh loop makes them.
+    while (monotonicNow() < start + 200 * kMs) t.loop.waitUntil(monotonicNow() + kMs);
+    ASSERT_GE(t.syncs.size(), 5u);
+    EXPECT_LE(t.syncs.size(), 14u);
+    for (std::size_t i = 1; i < t.syncs.size(); ++i) EXPECT_GE(t.syncs[i] - t.syncs[i - 1], 15 * kMs);
+}
+
+TEST(QtEventLoop, ALongWaitSleepsRatherThanSpins) {
+    LoopUnderTest t;
+    const std::int64_t cpu = cpuNs();
+    const std::int64_t start = monotonicNow();
+    t.loop.waitUntil(start + 300 * kMs);
+    const std::int64_t used = cpuNs() - cpu;
+    EXPECT_LT(used, 60 * kMs) << "of 300 ms waiting";
+}
+
+TEST(QtEventLoop, RowWaitsLeaveMostOfTheCoreFree) {
+    LoopUnderTest t;
+    const std::int64_t cpu = cpuNs();
+    const std::int64_t start = monotonicNow();
+    for (int row = 0; row < 300; ++row) {
+        const std::int64_t deadline = monotonicNow() + kMs;
+        while (monotonicNow() < deadline) t.loop.waitUntil(deadline);
+    }
+    const std::int64_t wall = monotonicNow() - start;
+    const std::int64_t used = cpuNs() - cpu;
+    // The spin covers the last 80 µs of each millisecond; a busy wait would use all of it.
+    EXPECT_LT(used, wall / 3) << used / kMs << " ms of CPU in " << wall / kMs << " ms";
+}
+
+}  // namespace
+}  // namespace lampgrid
