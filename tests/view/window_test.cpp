@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -57,6 +58,7 @@ private:
     QPoint cellCentre(int cell) const;
     void release(Qt::MouseButton button, QPoint inWindow);
 
+    QTemporaryDir runtime_;
     std::unique_ptr<LinuxPlatform> linux_;
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
@@ -64,7 +66,15 @@ private:
 };
 
 void WindowTest::initTestCase() {
-    linux_ = std::make_unique<LinuxPlatform>();
+    // A lock of our own, so that a copy of the program running on this
+    // desktop does not make start-up refuse.
+    QVERIFY(runtime_.isValid());
+    LinuxPlatform::Options options;
+    options.lockPath = QDir(runtime_.path()).filePath(QStringLiteral("lampgrid.lock")).toStdString();
+    linux_ = std::make_unique<LinuxPlatform>(options);
+    // Start-up ends the program when it cannot record, after a modal box.
+    if (!linux_->isPresent() || !linux_->recordInit(0))
+        QSKIP("No sound input to record from; scripts/start-pulseaudio.sh starts one.");
     bundle_ = std::make_unique<Platform>(linux_->platform());
     form_ = std::make_unique<Form1>(*bundle_);
     linux_->setSink(form_.get());
