@@ -128,11 +128,11 @@ void Form1Window::buildControls() {
     image3_->raise();
     connect(image3_, &PointerArea::moved, this, [this](int button, int shift, float x, float y) {
         form_.Image3_MouseMove(button, shift, x, y);
-        afterEvent();
+        sync();
     });
     connect(image3_, &PointerArea::released, this, [this](int button, int shift, float x, float y) {
         form_.Image3_MouseUp(button, shift, x, y);
-        afterEvent();
+        sync();
     });
 
     for (int n = 1; n <= kCommandCount; ++n) {
@@ -141,12 +141,12 @@ void Form1Window::buildControls() {
         button->setObjectName(QStringLiteral("Command%1").arg(n));
         place(button, kCommand[static_cast<std::size_t>(n)]);
         button->setFocusPolicy(Qt::TabFocus);
-        // The pictures are drawn for their buttons, a pixel inside the face:
-        // shown at their own size they stay crisp.
+        // A margin of the face stays clear around the picture, so the small
+        // buttons still read as buttons and not as tiles.
         button->setIconSize(button->size() - QSize(5, 5));
         connect(button, &QToolButton::clicked, this, [this, n] {
             form_.clickCommand(n);
-            afterEvent();
+            sync();
         });
         command_[static_cast<std::size_t>(n)] = button;
     }
@@ -170,15 +170,13 @@ void Form1Window::buildControls() {
     check1_->setFocusPolicy(Qt::TabFocus);
     connect(check1_, &QCheckBox::clicked, this, [this] {
         form_.clickCheck1();
-        afterEvent();
+        sync();
     });
 
     picture1_ = new CanvasView(nullptr);
     picture1_->setObjectName(QStringLiteral("Picture1"));
     place(picture1_, kPicture1);
 }
-
-void Form1Window::afterEvent() { sync(); }
 
 void Form1Window::syncButton(int n) {
     const Button& model = form_.controls.cmd(n);

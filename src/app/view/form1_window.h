@@ -60,7 +60,6 @@ private:
     QWidget* container(Container in) const;
     void place(QWidget* widget, const Place& where) const;
     void syncButton(int n);
-    void afterEvent();
 
     Form1& form_;
     std::array<QGroupBox*, 5> frame_{};  // index = N of FrameN
