@@ -18,112 +18,117 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void LedParser::resetLine() {
-    state_ = State::LineStart;
-    negative_ = false;
-    whole_ = 0;
-    firstFraction_ = -1;
-    laterFraction_ = false;
-    lineOpen_ = false;
-}
-
-bool LedParser::endLine() {
-    if (line_ >= count_) {
-        failed_ = true;
-        return false;
-    }
-    // Round the decimal text exactly, halves to the even neighbour.
-    std::uint32_t v = whole_;
-    if (firstFraction_ > 5 || (firstFraction_ == 5 && laterFraction_)) ++v;
-    else if (firstFraction_ == 5 && (v & 1u) != 0) ++v;
-    if (v > 255 || (negative_ && v != 0)) {
-        failed_ = true;
-        return false;
-    }
-    cells_[line_++] = static_cast<std::uint8_t>(v);
-    resetLine();
-    return true;
+int LedParser::valueOf(const Line& line) {
+    // The decimal text is rounded exactly, not through a binary fraction.
+    std::uint32_t v = line.whole;
+    const int first = line.firstFraction;
+    if (first > 5 || (first == 5 && line.laterFraction)) ++v;
+    else if (first == 5 && (v & 1u) != 0) ++v;
+    if (v > 255 || (line.negative && v != 0)) return -1;
+    return static_cast<int>(v);
 }
 
 bool LedParser::feed(const char* data, std::size_t size) {
     if (failed_) return false;
+    // Working copies: the stores into the cells could otherwise alias them
+    // and force every one back to memory.
+    std::uint8_t* const cells = cells_;
+    const std::size_t count = count_;
+    std::size_t n = line_;
+    bool afterCr = afterCr_;
+    Line line = current_;
+    bool ok = true;
+
     const char* p = data;
     const char* const end = data + size;
     while (p != end) {
-        if (afterCr_) {
-            afterCr_ = false;
+        if (afterCr) {
+            afterCr = false;
             if (*p == '\n') {
                 ++p;
                 continue;
             }
         }
         // Nearly every line of a real file is " d \r\n": take it whole.
-        if (!lineOpen_ && end - p >= 5 && p[0] == ' ' && isDigit(p[1]) && p[2] == ' ' && p[3] == '\r' &&
+        if (!line.open && end - p >= 5 && p[0] == ' ' && isDigit(p[1]) && p[2] == ' ' && p[3] == '\r' &&
             p[4] == '\n') {
-            if (line_ >= count_) {
-                failed_ = true;
-                return false;
+            if (n >= count) {
+                ok = false;
+                break;
             }
-            cells_[line_++] = static_cast<std::uint8_t>(p[1] - '0');
+            cells[n++] = static_cast<std::uint8_t>(p[1] - '0');
             p += 5;
             continue;
         }
         const char c = *p++;
         if (c == '\r') {
-            if (!endLine()) return false;
-            afterCr_ = true;
+            const int v = valueOf(line);
+            if (n >= count || v < 0) {
+                ok = false;
+                break;
+            }
+            cells[n++] = static_cast<std::uint8_t>(v);
+            line = Line{};
+            afterCr = true;
             continue;
         }
-        lineOpen_ = true;
+        line.open = true;
         if (isBlank(c)) continue;
-        switch (state_) {
+        switch (line.state) {
         case State::LineStart:
             if (c == '+' || c == '-') {
-                negative_ = c == '-';
-                state_ = State::Sign;
+                line.negative = c == '-';
+                line.state = State::Sign;
                 break;
             }
             [[fallthrough]];
         case State::Sign:
             if (isDigit(c)) {
-                whole_ = static_cast<std::uint32_t>(c - '0');
-                state_ = State::Whole;
-            } else if (c == '.') {
-                state_ = State::Point;
+                line.whole = static_cast<std::uint32_t>(c - '0');
+                line.state = State::Whole;
             } else {
-                state_ = State::Done;
+                line.state = c == '.' ? State::Point : State::Done;
             }
             break;
         case State::Whole:
             if (isDigit(c)) {
-                if (whole_ <= 255) whole_ = whole_ * 10 + static_cast<std::uint32_t>(c - '0');
-            } else if (c == '.') {
-                state_ = State::Fraction;
+                if (line.whole <= 255) line.whole = line.whole * 10 + static_cast<std::uint32_t>(c - '0');
             } else {
-                state_ = State::Done;
+                line.state = c == '.' ? State::Fraction : State::Done;
             }
             break;
         case State::Point:
         case State::Fraction:
             if (isDigit(c)) {
-                if (firstFraction_ < 0) firstFraction_ = c - '0';
-                else if (c != '0') laterFraction_ = true;
-                state_ = State::Fraction;
+                if (line.firstFraction < 0) line.firstFraction = c - '0';
+                else if (c != '0') line.laterFraction = true;
+                line.state = State::Fraction;
             } else {
-                state_ = State::Done;
+                line.state = State::Done;
             }
             break;
         case State::Done:
             break;
         }
     }
-    return true;
+    line_ = n;
+    afterCr_ = afterCr;
+    current_ = line;
+    failed_ = !ok;
+    return ok;
 }
 
 bool LedParser::finish() {
     if (failed_) return false;
     afterCr_ = false;
-    if (lineOpen_) return endLine();
+    if (!current_.open) return true;
+    const int v = valueOf(current_);
+    if (line_ >= count_ || v < 0) {
+        failed_ = true;
+        return false;
+    }
+    cells_[line_++] = static_cast<std::uint8_t>(v);
+    current_ = Line{};
     return true;
 }
 

@@ -51,22 +51,24 @@ private:
         Fraction,   // digits after the point
         Done,       // the number has ended; the rest of the line is ignored
     };
-
-    bool endLine();
-    void resetLine();
+    // What the current line has shown of its number so far.
+    struct Line {
+        State state = State::LineStart;
+        bool open = false;            // the line has at least one character
+        bool negative = false;
+        bool laterFraction = false;   // a non-zero digit after the first one past the point
+        int firstFraction = -1;       // the first digit past the point, -1 without one
+        std::uint32_t whole = 0;      // saturates above 255: out of range by then anyway
+    };
+    // The line's value rounded, halves to even; -1 outside 0..255.
+    static int valueOf(const Line& line);
 
     std::uint8_t* cells_;
     std::size_t count_;
     std::size_t line_ = 0;
     bool failed_ = false;
     bool afterCr_ = false;    // an LF straight after a CR belongs to that CR
-    bool lineOpen_ = false;   // the current line has at least one character
-
-    State state_ = State::LineStart;
-    bool negative_ = false;
-    std::uint32_t whole_ = 0;      // saturates above 255: the value is out of range by then
-    int firstFraction_ = -1;       // first digit after the point, -1 without one
-    bool laterFraction_ = false;   // a non-zero digit after the first
+    Line current_;
 };
 
 // Parses a whole file's bytes into a store of 256 × ledFrameCount(size) cells;

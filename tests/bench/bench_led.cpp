@@ -1,0 +1,197 @@
+// Reading and writing a 100 000-frame .led file (128 MB), against a plain
+// read of the same bytes. Every allocation is counted, so the figures show
+// the peak memory a load takes beside its store, and that it does not
+// allocate per line.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <random>
+
+#include "animation/led_file.h"
+#include "animation/led_format.h"
+
+namespace {
+
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+std::atomic<std::size_t> allocations{0};
+
+void* counted(std::size_t size) {
+    // The size is kept in front of the block so delete can subtract it.
+    void* block = std::malloc(size + 16);
+    if (!block) throw std::bad_alloc();
+    *static_cast<std::size_t*>(block) = size;
+    const std::size_t live = liveBytes.fetch_add(size) + size;
+    std::size_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    allocations.fetch_add(1);
+    return static_cast<char*>(block) + 16;
+}
+
+void release(void* p) {
+    if (!p) return;
+    void* block = static_cast<char*>(p) - 16;
+    liveBytes.fetch_sub(*static_cast<std::size_t*>(block));
+    std::free(block);
+}
+
+// Peak bytes and allocation count from here on, above what is live now.
+struct AllocationWatch {
+    std::size_t base = liveBytes.load();
+    std::size_t calls = allocations.load();
+    AllocationWatch() { peakBytes.store(base); }
+    std::size_t peakAbove() const { return peakBytes.load() - base; }
+    std::size_t count() const { return allocations.load() - calls; }
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kFrames = 100000;
+
+std::vector<std::uint8_t> animation() {
+    std::vector<std::uint8_t> store(256 * kFrames);
+    std::mt19937 rng(1);
+    for (auto& v : store) v = static_cast<std::uint8_t>(rng() & 1u);
+    return store;
+}
+
+const std::vector<std::uint8_t>& store() {
+    static const std::vector<std::uint8_t> s = animation();
+    return s;
+}
+
+const fs::path& folder() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / "lampgrid-bench-led";
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// The file every read works on, written once.
+const std::string& sourceFile() {
+    static const std::string path = [] {
+        const fs::path p = folder() / "source.led";
+        if (!lampgrid::writeLedFile(p.string(), store())) std::abort();
+        return p.string();
+    }();
+    return path;
+}
+
+void PlainRead(benchmark::State& state) {
+    const std::string& path = sourceFile();
+    const auto chunk = std::make_unique<char[]>(1 << 20);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        bytes = 0;
+        while (in) {
+            in.read(chunk.get(), 1 << 20);
+            bytes += static_cast<std::size_t>(in.gcount());
+        }
+        benchmark::DoNotOptimize(chunk.get());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void ReadLedFile(benchmark::State& state) {
+    const std::string& path = sourceFile();
+    const std::size_t bytes = fs::file_size(path);
+    std::size_t peak = 0;
+    std::size_t calls = 0;
+    for (auto _ : state) {
+        AllocationWatch watch;
+        auto cells = lampgrid::readLedFile(path);
+        peak = watch.peakAbove();
+        calls = watch.count();
+        state.PauseTiming();
+        if (!cells || *cells != store()) state.SkipWithError("read back a different store");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["store_MB"] = static_cast<double>(store().size()) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_beyond_store_KB"] = static_cast<double>(peak - store().size()) / 1e3;
+    state.counters["allocations"] = static_cast<double>(calls);
+}
+
+void WriteLedFile(benchmark::State& state) {
+    const std::string path = (folder() / "written.led").string();
+    std::size_t peak = 0;
+    std::size_t calls = 0;
+    for (auto _ : state) {
+        AllocationWatch watch;
+        if (!lampgrid::writeLedFile(path, store())) state.SkipWithError("save failed");
+        peak = watch.peakAbove();
+        calls = watch.count();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(path)));
+    state.counters["peak_KB"] = static_cast<double>(peak) / 1e3;
+    state.counters["allocations"] = static_cast<double>(calls);
+}
+
+// The parser and the encoder alone, on bytes already in memory.
+void ParseInMemory(benchmark::State& state) {
+    const std::string text = lampgrid::formatLed(store());
+    std::vector<std::uint8_t> cells(store().size());
+    for (auto _ : state) {
+        lampgrid::LedParser parser(cells.data(), cells.size());
+        if (!parser.feed(text.data(), text.size()) || !parser.finish()) state.SkipWithError("unreadable");
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// Lines the common-case shortcut does not take: every byte goes through the
+// number grammar.
+void ParseInMemoryUncommonLines(benchmark::State& state) {
+    std::string text;
+    text.reserve(store().size() * 6);
+    for (std::uint8_t v : store()) text += v ? "  1 \r\n" : "\t0\t\r\n";
+    std::vector<std::uint8_t> cells(256u * static_cast<std::size_t>(lampgrid::ledFrameCount(text.size())));
+    for (auto _ : state) {
+        lampgrid::LedParser parser(cells.data(), cells.size());
+        if (!parser.feed(text.data(), text.size()) || !parser.finish()) state.SkipWithError("unreadable");
+        benchmark::DoNotOptimize(cells.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void EncodeInMemory(benchmark::State& state) {
+    std::string text(store().size() * lampgrid::kLedMaxLineBytes + 1, '\0');
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = lampgrid::encodeLed(store().data(), store().size(), text.data());
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// File benchmarks count wall time: the disk is part of what they measure.
+BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(ReadLedFile)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(WriteLedFile)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+BENCHMARK(ParseInMemory)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(ParseInMemoryUncommonLines)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(EncodeInMemory)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
