@@ -1,0 +1,37 @@
+// The on-screen grid as one surface: the dark board Image1 with the lit-LED
+// picture on every visible cell Image2(c). Only cells whose state changed are
+// repainted, so a playback step costs a few small rectangles, not the board.
+#pragma once
+
+#include <array>
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "app/controls.h"
+
+namespace lampgrid::view {
+
+class BoardView final : public QWidget {
+public:
+    explicit BoardView(QWidget* parent);
+
+    // Brings the cells in line with `cells`; repaints the changed ones.
+    void showCells(const std::array<bool, kCells>& cells);
+    bool cellLit(int cell) const { return lit_[static_cast<std::size_t>(cell)]; }
+    // Where cell c lies on this widget.
+    static QRect cellRect(int cell);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void preparePictures(qreal pixelRatio);
+
+    std::array<bool, kCells> lit_{};
+    QPixmap board_;
+    QPixmap led_;
+    qreal pictureRatio_ = 0;
+};
+
+}  // namespace lampgrid::view

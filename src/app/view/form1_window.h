@@ -1,0 +1,84 @@
+// The window Form1 as Qt widgets. It holds no behaviour of its own: every
+// click, pointer event and close goes to Form1, and after each event sync()
+// brings the widgets in line with Form1's model of its controls, touching
+// only what differs from what is on screen.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <QString>
+#include <QWidget>
+
+#include "app/form1.h"
+#include "app/view/form1_layout.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QToolButton;
+
+namespace lampgrid::view {
+
+class BoardView;
+class CanvasView;
+class PointerArea;
+
+class Form1Window final : public QWidget {
+public:
+    explicit Form1Window(Form1& form);
+
+    // Brings every widget in line with form.controls.
+    void sync();
+
+    // The widgets, for the window's tests.
+    QToolButton* command(int n) const { return command_[static_cast<std::size_t>(n)]; }
+    QLabel* label1() const { return label1_; }
+    QLabel* label2() const { return label2_; }
+    QCheckBox* check1() const { return check1_; }
+    CanvasView* picture1() const { return picture1_; }
+    BoardView* board() const { return board_; }
+    PointerArea* pointerArea() const { return image3_; }
+    QGroupBox* frame(int n) const { return frame_[static_cast<std::size_t>(n)]; }
+    // The art CommandN shows ("image7"), whether or not the file is there.
+    QString face(int n) const { return shownButton_[static_cast<std::size_t>(n)].face; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // What a button shows now, so that sync() changes only what differs.
+    struct ShownButton {
+        bool known = false;
+        bool visible = false;
+        std::string tooltip;
+        QString face;  // art name; empty for the captioned buttons
+    };
+
+    void buildFrames();
+    void buildControls();
+    QWidget* container(Container in) const;
+    void place(QWidget* widget, const Place& where) const;
+    void syncButton(int n);
+
+    Form1& form_;
+    std::array<QGroupBox*, 5> frame_{};  // index = N of FrameN
+    std::array<QToolButton*, kCommandCount + 1> command_{};
+    std::array<ShownButton, kCommandCount + 1> shownButton_{};
+    QLabel* label1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    CanvasView* picture1_ = nullptr;
+    BoardView* board_ = nullptr;
+    PointerArea* image3_ = nullptr;
+    bool shownKnown_ = false;
+    bool label1Visible_ = false;
+    bool label2Visible_ = false;
+    bool check1Visible_ = false;
+    bool picture1Visible_ = false;
+    std::string label1Text_;
+    std::string label2Text_;
+    std::string caption_;
+};
+
+}  // namespace lampgrid::view

@@ -1,0 +1,28 @@
+// lampgrid: the editor and player in its Qt window.
+#include <QApplication>
+
+#include "app/form1.h"
+#include "app/view/art.h"
+#include "app/view/form1_window.h"
+#include "platform/linux/linux_platform.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lampgrid"));
+    QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon")));
+
+    lampgrid::LinuxPlatform linuxPlatform;
+    lampgrid::Platform platform = linuxPlatform.platform();
+    lampgrid::Form1 form(platform);
+    linuxPlatform.setSink(&form);
+
+    lampgrid::view::Form1Window window(form);
+    linuxPlatform.setDialogParent(&window);
+    linuxPlatform.setSync([&window] { window.sync(); });
+
+    // Start-up may show a message box and end the program here.
+    form.Form_Load();
+    window.sync();
+    window.show();
+    return app.exec();
+}

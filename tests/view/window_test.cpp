@@ -1,0 +1,373 @@
+// The real window on Qt's offscreen platform, driven through real widgets and
+// window-system mouse events, over the real platform with the port pointing
+// nowhere.
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/form1.h"
+#include "app/view/board_view.h"
+#include "app/view/canvas_view.h"
+#include "app/view/form1_window.h"
+#include "app/view/pointer_area.h"
+#include "platform/linux/linux_platform.h"
+
+using namespace lampgrid;
+using lampgrid::view::Form1Window;
+
+namespace {
+// Runs `check` once the event loop gets to it, while whatever the test
+// started (a refresh loop, say) is still running.
+template <class F>
+void soon(int ms, F check) {
+    QTimer::singleShot(ms, qApp, check);
+}
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void startupShowsTheWindowAsDesigned();
+    void startupOffersTheRightButtons_data();
+    void startupOffersTheRightButtons();
+    void framesStandWhereTheFormPutsThem_data();
+    void framesStandWhereTheFormPutsThem();
+    void lptButtonFollowsTheModelBothWays();
+    void speedButtonsFollowTheModel();
+    void setAllTakesOverTheOtherPicture();
+    void aChangedFrameRepaintsOnlyItsCellsAndLabel();
+    void peakBoxReachesTheModel();
+    void canvasShowsTheModelsPixels();
+    void pointerPositionsReachTheHandlerInLayoutUnits_data();
+    void pointerPositionsReachTheHandlerInLayoutUnits();
+    void releaseOverTheGridPaintsTheCellUnderThePointer();
+    void dragBeyondTheGridPaintsTheEdgeCell();
+    void rightAndMiddleReleasesPaintToo();
+    void cleanupTestCase();
+
+private:
+    QPoint cellCentre(int cell) const;
+    void release(Qt::MouseButton button, QPoint inWindow);
+
+    QTemporaryDir runtime_;
+    std::unique_ptr<LinuxPlatform> linux_;
+    std::unique_ptr<Platform> bundle_;
+    std::unique_ptr<Form1> form_;
+    std::unique_ptr<Form1Window> window_;
+};
+
+void WindowTest::initTestCase() {
+    // A lock of our own, so that a copy of the program running on this
+    // desktop does not make start-up refuse.
+    QVERIFY(runtime_.isValid());
+    LinuxPlatform::Options options;
+    options.lockPath = QDir(runtime_.path()).filePath(QStringLiteral("lampgrid.lock")).toStdString();
+    linux_ = std::make_unique<LinuxPlatform>(options);
+    // Start-up ends the program when it cannot record, after a modal box.
+    if (!linux_->isPresent() || !linux_->recordInit(0))
+        QSKIP("No sound input to record from; scripts/start-pulseaudio.sh starts one.");
+    bundle_ = std::make_unique<Platform>(linux_->platform());
+    form_ = std::make_unique<Form1>(*bundle_);
+    linux_->setSink(form_.get());
+    window_ = std::make_unique<Form1Window>(*form_);
+    linux_->setDialogParent(window_.get());
+    linux_->setSync([this] { window_->sync(); });
+    form_->Form_Load();
+    window_->sync();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WindowTest::cleanupTestCase() {
+    // Not Form_Unload: it ends the program, and with it the test run.
+    window_.reset();
+}
+
+void WindowTest::startupShowsTheWindowAsDesigned() {
+    QCOMPARE(window_->windowTitle(), QStringLiteral("LAMPGRID v2.2"));
+    // 8475 × 4890 layout units, 15 to the pixel; fixed, and no maximise button.
+    QCOMPARE(window_->size(), QSize(565, 326));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    QCOMPARE(window_->label1()->text(), QStringLiteral("3,3 Hz"));
+    QCOMPARE(window_->label2()->text(), QStringLiteral("1/1"));
+    for (QLabel* label : {window_->label1(), window_->label2()}) {
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pointSize(), 12);
+        // White inside its border, whatever the desktop's colours.
+        const QImage shown = label->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(3, 3)), QColor(Qt::white));
+    }
+    QVERIFY(window_->check1()->isHidden());
+    QCOMPARE(window_->check1()->text(), QStringLiteral("Peak"));
+    QVERIFY(window_->picture1()->isHidden());
+    QCOMPARE(window_->command(35)->text(), QStringLiteral("BMP"));
+    QCOMPARE(window_->command(36)->text(), QStringLiteral("S"));
+    for (int c = 0; c < kCells; ++c) QVERIFY2(!window_->board()->cellLit(c), qPrintable(QString::number(c)));
+}
+
+void WindowTest::startupOffersTheRightButtons_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("tooltip");
+    const struct {
+        int n;
+        bool shown;
+        const char* tooltip;
+    } rows[] = {
+        {1, true, "Min speed"},       {2, true, "Reduce speed"},    {3, true, "Enlarge speed"},
+        {4, true, "Max speed"},       {5, true, "Vertical flip"},   {6, true, "Up"},
+        {7, true, "Horizontal flip"}, {8, true, "Copy"},            {9, true, "Left"},
+        {10, true, "Invert"},         {11, true, "Right"},          {12, true, "Set all"},
+        {13, true, "Rotate left"},    {14, true, "Down"},           {15, true, "Rotate right"},
+        {16, true, "Paste"},          {17, true, "Load file"},      {18, true, "New file"},
+        {19, true, "LPT on"},         {20, true, "Save file"},      {21, false, "First image"},
+        {22, false, "Previous image"}, {23, false, "Next image"},   {24, false, "Last image"},
+        {25, true, "Add image"},      {26, false, "Delete image"},  {27, true, "Matrix off"},
+        {28, true, "Slideshow"},      {29, true, "Didital watch"},  {30, true, "Analog watch"},
+        {31, true, "Randomize"},      {32, false, "RND+"},          {33, true, "Start"},
+        {34, false, "RND-"},          {35, false, ""},              {36, false, ""},
+        {37, true, "Spectr"},         {39, true, ""},
+    };
+    for (const auto& r : rows)
+        QTest::addRow("Command%d", r.n) << r.n << r.shown << QString::fromUtf8(r.tooltip);
+}
+
+void WindowTest::startupOffersTheRightButtons() {
+    QFETCH(int, n);
+    QFETCH(bool, shown);
+    QFETCH(QString, tooltip);
+    QToolButton* button = window_->command(n);
+    QVERIFY(button);
+    QCOMPARE(button->isVisible(), shown);
+    QCOMPARE(button->toolTip(), tooltip);
+    // A button stands inside the window, whatever its container.
+    const QRect onForm(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
+    QVERIFY(window_->rect().contains(onForm));
+}
+
+void WindowTest::framesStandWhereTheFormPutsThem_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("place");  // layout units / 15, rounded
+    QTest::newRow("Frame1") << 1 << "Matrix " << QRect(11, 5, 305, 313);
+    QTest::newRow("Frame3") << 3 << "Speed" << QRect(325, 5, 233, 49);
+    QTest::newRow("Frame4") << 4 << "Image" << QRect(325, 57, 233, 113);
+    QTest::newRow("Frame2") << 2 << "Animation" << QRect(325, 173, 233, 145);
+}
+
+void WindowTest::framesStandWhereTheFormPutsThem() {
+    QFETCH(int, n);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+    QGroupBox* frame = window_->frame(n);
+    QCOMPARE(frame->title(), caption);
+    QCOMPARE(frame->geometry(), place);
+    if (n != 1) return;
+    // The grid: the board at (120, 240), cell 0 and the input area at (360, 480).
+    QCOMPARE(window_->board()->pos(), QPoint(8, 16));
+    QCOMPARE(window_->pointerArea()->geometry(), QRect(24, 32, 257, 257));
+    QCOMPARE(window_->board()->mapTo(frame, view::BoardView::cellRect(0).topLeft()), QPoint(24, 32));
+    QCOMPARE(window_->board()->mapTo(frame, view::BoardView::cellRect(255).topLeft()), QPoint(24 + 240, 32 + 240));
+}
+
+void WindowTest::lptButtonFollowsTheModelBothWays() {
+    QToolButton* lpt = window_->command(19);
+    bool sawOn = false;
+    // The click runs the refresh loop until the button is clicked again; the
+    // second click comes from inside that loop.
+    soon(150, [&] {
+        sawOn = form_->LptOn == 1 && lpt->toolTip() == QStringLiteral("LPT off");
+        QTest::mouseClick(lpt, Qt::LeftButton);
+    });
+    QTest::mouseClick(lpt, Qt::LeftButton);
+    QVERIFY(sawOn);
+    QCOMPARE(form_->LptOn, 0);
+    QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on"));
+}
+
+void WindowTest::speedButtonsFollowTheModel() {
+    QTest::mouseClick(window_->command(4), Qt::LeftButton);
+    QCOMPARE(window_->label1()->text(), QStringLiteral("25 Hz"));
+    QVERIFY(window_->command(3)->isHidden());
+    QVERIFY(window_->command(4)->isHidden());
+    QVERIFY(window_->command(1)->isVisible());
+    QTest::mouseClick(window_->command(1), Qt::LeftButton);
+    QCOMPARE(window_->label1()->text(), QStringLiteral("0,3 Hz"));
+    QVERIFY(window_->command(1)->isHidden());
+    QVERIFY(window_->command(2)->isHidden());
+    QVERIFY(window_->command(4)->isVisible());
+}
+
+void WindowTest::setAllTakesOverTheOtherPicture() {
+    QToolButton* setAll = window_->command(12);
+    QCOMPARE(window_->face(12), QStringLiteral("image4"));
+    QTest::mouseClick(setAll, Qt::LeftButton);
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Clear all"));
+    QCOMPARE(window_->face(12), QStringLiteral("image5"));
+    for (int c = 0; c < kCells; ++c) QVERIFY(window_->board()->cellLit(c));
+    QTest::mouseClick(setAll, Qt::LeftButton);
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Set all"));
+    QCOMPARE(window_->face(12), QStringLiteral("image4"));
+    for (int c = 0; c < kCells; ++c) QVERIFY(!window_->board()->cellLit(c));
+}
+
+namespace {
+// Records the paint events of every widget of a window.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* window) {
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+    QMap<QObject*, QRegion> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+}  // namespace
+
+void WindowTest::aChangedFrameRepaintsOnlyItsCellsAndLabel() {
+    // What a playback step does to the model: two cells and the label change.
+    QTest::qWait(50);
+    PaintLog log(window_.get());
+    form_->controls.cell[17] = true;
+    form_->controls.cell[200] = true;
+    form_->controls.label2.text = "2/3";
+    window_->sync();
+    QTest::qWait(50);
+    const QRegion cells = QRegion(view::BoardView::cellRect(17)) + view::BoardView::cellRect(200);
+    QCOMPARE(log.painted.value(window_->board()), cells);
+    QVERIFY(log.painted.contains(window_->label2()));
+    for (auto it = log.painted.cbegin(); it != log.painted.cend(); ++it) {
+        // The transparent input area above the grid repaints with the cells.
+        const bool expected = it.key() == window_->board() || it.key() == window_->label2() ||
+                              it.key() == window_->pointerArea();
+        QVERIFY2(expected, qPrintable(it.key()->objectName()));
+    }
+    form_->controls.cell[17] = form_->controls.cell[200] = false;
+    form_->controls.label2.text = "1/1";
+    window_->sync();
+}
+
+void WindowTest::peakBoxReachesTheModel() {
+    // The box is offered by the spectrum show; here the model offers it.
+    form_->controls.check1.visible = true;
+    window_->sync();
+    QVERIFY(window_->check1()->isVisible());
+    QTest::mouseClick(window_->check1(), Qt::LeftButton);
+    QVERIFY(form_->controls.check1.checked);
+    QVERIFY(window_->check1()->isChecked());
+    QTest::mouseClick(window_->check1(), Qt::LeftButton);
+    QVERIFY(!form_->controls.check1.checked);
+    QVERIFY(!window_->check1()->isChecked());
+    form_->controls.check1.visible = false;
+    window_->sync();
+    QVERIFY(window_->check1()->isHidden());
+}
+
+void WindowTest::canvasShowsTheModelsPixels() {
+    Canvas& canvas = form_->controls.canvas;
+    canvas.pixels.fill(0xffffff);
+    canvas.pixels[0] = 0x000000;          // (0, 0)
+    canvas.pixels[16 * 15 + 3] = 0xff0000; // (3, 15)
+    form_->controls.picture1Visible = true;
+    window_->sync();
+    QVERIFY(window_->picture1()->isVisible());
+    QCOMPARE(window_->picture1()->size(), QSize(16, 16));
+    const QImage shown = window_->picture1()->grab().toImage();
+    QCOMPARE(QColor(shown.pixel(0, 0)), QColor(Qt::black));
+    QCOMPARE(QColor(shown.pixel(3, 15)), QColor(Qt::red));
+    QCOMPARE(QColor(shown.pixel(15, 0)), QColor(Qt::white));
+    canvas = Canvas{};
+    form_->controls.picture1Visible = false;
+    window_->sync();
+    QVERIFY(window_->picture1()->isHidden());
+}
+
+void WindowTest::pointerPositionsReachTheHandlerInLayoutUnits_data() {
+    // Pixels on the input area; 15 units each, so the cell edges fall on
+    // 16-pixel boundaries and the strip beyond the grid counts as the last
+    // column and row.
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("cell");
+    QTest::newRow("top-left pixel") << QPoint(0, 0) << 0;
+    QTest::newRow("last pixel of cell 0") << QPoint(15, 15) << 0;
+    QTest::newRow("first pixel of cell 1") << QPoint(16, 0) << 1;
+    QTest::newRow("first pixel of row 1") << QPoint(0, 16) << 16;
+    QTest::newRow("cell 53") << QPoint(16 * 5 + 8, 16 * 3 + 8) << 53;
+    QTest::newRow("last pixel of the grid") << QPoint(255, 255) << 255;
+    QTest::newRow("strip beyond the grid") << QPoint(256, 100) << 16 * 6 + 15;
+}
+
+void WindowTest::pointerPositionsReachTheHandlerInLayoutUnits() {
+    QFETCH(QPoint, at);
+    QFETCH(int, cell);
+    QTest::mouseMove(window_->windowHandle(), window_->pointerArea()->mapTo(window_.get(), at));
+    QCOMPARE(form_->MouseCell, cell);
+}
+
+QPoint WindowTest::cellCentre(int cell) const {
+    const QPoint inBoard = view::BoardView::cellRect(cell).center();
+    return window_->board()->mapTo(window_.get(), inBoard);
+}
+
+void WindowTest::release(Qt::MouseButton button, QPoint at) {
+    QTest::mousePress(window_->windowHandle(), button, {}, at);
+    QTest::mouseRelease(window_->windowHandle(), button, {}, at);
+}
+
+void WindowTest::releaseOverTheGridPaintsTheCellUnderThePointer() {
+    const int cell = 16 * 3 + 5;
+    const QPoint at = cellCentre(cell);
+    QTest::mouseMove(window_->windowHandle(), at);
+    QCOMPARE(form_->MouseCell, cell);
+    release(Qt::LeftButton, at);
+    QVERIFY(form_->controls.cell[cell]);
+    QVERIFY(window_->board()->cellLit(cell));
+    QCOMPARE(form_->Frames[cell], 1);
+    release(Qt::LeftButton, at);
+    QVERIFY(!window_->board()->cellLit(cell));
+    QCOMPARE(form_->Frames[cell], 0);
+}
+
+void WindowTest::dragBeyondTheGridPaintsTheEdgeCell() {
+    // Pressed on a cell and dragged off the right edge, past the board: the
+    // area keeps the pointer, and the cell of column 15 in that row paints.
+    const QPoint from = cellCentre(16 * 7 + 2);
+    const QPoint beyond = cellCentre(16 * 7 + 15) + QPoint(40, 0);
+    QTest::mouseMove(window_->windowHandle(), from);
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(window_->windowHandle(), beyond);
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, beyond);
+    QCOMPARE(form_->MouseCell, 16 * 7 + 15);
+    QVERIFY(window_->board()->cellLit(16 * 7 + 15));
+    QVERIFY(!window_->board()->cellLit(16 * 7 + 2));
+}
+
+void WindowTest::rightAndMiddleReleasesPaintToo() {
+    const int cell = 255;
+    const QPoint at = cellCentre(cell);
+    QTest::mouseMove(window_->windowHandle(), at);
+    release(Qt::RightButton, at);
+    QVERIFY(window_->board()->cellLit(cell));
+    release(Qt::MiddleButton, at);
+    QVERIFY(!window_->board()->cellLit(cell));
+}
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
