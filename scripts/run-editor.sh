@@ -5,4 +5,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --target lampgrid
+# The editor records from the sound server. On a machine without one (a
+# headless box, say) start a private server whose input is silent, so the
+# window still opens.
+if ! pactl info >/dev/null 2>&1; then
+  echo "run-editor.sh: no sound server answers; starting a private one with a silent input" >&2
+  pulse_env=$(scripts/start-pulseaudio.sh)
+  eval "$pulse_env"
+fi
 exec build/src/app/view/lampgrid "$@"

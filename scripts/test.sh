@@ -10,10 +10,10 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 # A private sound server with a null sink, for the tests of real capture.
-if [ -x scripts/start-pulseaudio.sh ]; then
-  eval "$(scripts/start-pulseaudio.sh)"
-  trap 'pulseaudio --kill >/dev/null 2>&1 || true' EXIT
-fi
+# It must come up: without it the capture tests would only skip.
+pulse_env=$(scripts/start-pulseaudio.sh)
+eval "$pulse_env"
+trap 'pulseaudio --kill >/dev/null 2>&1 || true; rm -rf "$PULSE_RUNTIME_PATH"' EXIT
 
 echo "== build and test"
 cmake -S . -B build -G Ninja -DLAMPGRID_WERROR=ON
