@@ -9,19 +9,8 @@ namespace lampgrid {
 namespace {
 
 FileDialogRequest animationDialog(DialogKind kind) {
-    FileDialogRequest request;
-    request.component = "CommonDialog1";
-    request.kind = kind;
-    request.cancelError = true;
-    if (kind == DialogKind::Open) {
-        request.defaultExt = "*.led";
-        request.filter = "Файлы команд (*.led)|*.led|";
-    } else {
-        request.defaultExt = "*.txt";
-        request.filter = "Файлы команд (*.led)|*.led|Все файлы(*.*)|*.*|";
-    }
-    request.fileName = " ";
-    return request;
+    if (kind == DialogKind::Open) return commandDialog("CommonDialog1", kind, "*.led", "Файлы команд (*.led)|*.led|");
+    return commandDialog("CommonDialog1", kind, "*.txt", "Файлы команд (*.led)|*.led|Все файлы(*.*)|*.*|");
 }
 
 }  // namespace

@@ -27,10 +27,6 @@
 
 namespace lampgrid {
 
-// Control register values and addresses of the LED board.
-inline constexpr std::uint32_t kDataPort = 888;
-inline constexpr std::uint32_t kControlPort = 890;
-
 class Form1 final : public EventSink {
 public:
     explicit Form1(Platform& platform);

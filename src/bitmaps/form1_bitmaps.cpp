@@ -11,14 +11,8 @@ void Form1::Command35_Click() {
     Canvas& canvas = controls.canvas;
     eraseCanvas(canvas);
 
-    FileDialogRequest request;
-    request.component = "CommonDialog2";
-    request.kind = DialogKind::Open;
-    request.cancelError = true;
-    request.defaultExt = "*.bmp";
-    request.filter = "Файлы картинок (*.bmp)|*.bmp|";
-    request.fileName = " ";
-    const FileDialogResult chosen = platform.dialogs.showFileDialog(request);
+    const FileDialogResult chosen = platform.dialogs.showFileDialog(
+        commandDialog("CommonDialog2", DialogKind::Open, "*.bmp", "Файлы картинок (*.bmp)|*.bmp|"));
     if (chosen.cancelled) return;
     if (chosen.path.empty()) return;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lampgrid {
@@ -19,6 +20,23 @@ public:
     virtual ~PortIo() = default;
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
 };
+
+// The LED board's registers on the parallel port.
+inline constexpr std::uint32_t kDataRegister = 888;
+inline constexpr std::uint32_t kControlRegister = 890;
+
+// Clears both column registers of the board: each takes a 0 from the data
+// register, and the board stays dark until the next row is written. Here
+// rather than with the rest of the board's protocol because the real
+// platform's emergency exits need it too.
+inline void clearColumnRegisters(PortIo& port) {
+    port.write(kControlRegister, 2);
+    port.write(kDataRegister, 0);
+    port.write(kControlRegister, 3);
+    port.write(kControlRegister, 1);
+    port.write(kDataRegister, 0);
+    port.write(kControlRegister, 3);
+}
 
 // Number of FFT magnitudes the data call delivers (a 512-sample FFT).
 inline constexpr int kFftBins = 256;
@@ -100,6 +118,13 @@ struct FileDialogRequest {
     std::string filter;     // "description|pattern|description|pattern|"
     std::string fileName;   // initial name
 };
+
+// A dialog as the window's commands set it up: cancelling raises an error
+// rather than returning, and the name field opens with a single space.
+inline FileDialogRequest commandDialog(std::string component, DialogKind kind, std::string defaultExt,
+                                       std::string filter) {
+    return FileDialogRequest{std::move(component), kind, true, std::move(defaultExt), std::move(filter), " "};
+}
 
 struct FileDialogResult {
     bool cancelled = true;

@@ -16,14 +16,8 @@ void Form1::Command28_Click() {
     Nulreg();
     PlayIndex = 0;
 
-    FileDialogRequest request;
-    request.component = "CommonDialog1";
-    request.kind = DialogKind::Open;
-    request.cancelError = true;
-    request.defaultExt = "*.pat";
-    request.filter = "Файлы команд (*.pat)|*.pat|";
-    request.fileName = " ";
-    const FileDialogResult chosen = platform.dialogs.showFileDialog(request);
+    const FileDialogResult chosen = platform.dialogs.showFileDialog(
+        commandDialog("CommonDialog1", DialogKind::Open, "*.pat", "Файлы команд (*.pat)|*.pat|"));
     if (chosen.cancelled || chosen.path.empty()) return;
 
     PlaylistText text;

@@ -3,25 +3,17 @@
 
 namespace lampgrid {
 
-void Form1::Nulreg() {
-    PortIo& port = platform.port;
-    port.write(kControlPort, 2);
-    port.write(kDataPort, 0);
-    port.write(kControlPort, 3);
-    port.write(kControlPort, 1);
-    port.write(kDataPort, 0);
-    port.write(kControlPort, 3);
-}
+void Form1::Nulreg() { clearColumnRegisters(platform.port); }
 
 void Form1::writeBoardStartSequence() {
     PortIo& port = platform.port;
-    port.write(kControlPort, 247);
+    port.write(kControlRegister, 247);
     Pause(0.0005f);
-    port.write(kControlPort, 0);
+    port.write(kControlRegister, 0);
     for (int i = 0; i < 15; ++i) {
-        port.write(kControlPort, 251);
+        port.write(kControlRegister, 251);
         Pause(0.00005f);
-        port.write(kControlPort, 0);
+        port.write(kControlRegister, 0);
         Pause(0.00005f);
     }
 }
@@ -57,22 +49,17 @@ void Form1::runRefresh() {
             // CurFrame and the store may have changed during the last wait.
             const std::size_t b = 256u * static_cast<std::size_t>(CurFrame - 1) + 16u * static_cast<std::size_t>(15 - r);
             const RowBytes bytes = b + 16 <= Frames.size() ? rowBytes(&Frames[b]) : RowBytes{};
-            port.write(kControlPort, 2);
-            port.write(kDataPort, 0);
-            port.write(kControlPort, 3);
-            port.write(kControlPort, 1);
-            port.write(kDataPort, 0);
-            port.write(kControlPort, 3);
-            port.write(kControlPort, 251);
-            port.write(kControlPort, 3);
-            port.write(kDataPort, bytes.left);
-            port.write(kControlPort, 2);
-            port.write(kControlPort, 3);
-            port.write(kDataPort, bytes.right);
-            port.write(kControlPort, 1);
-            port.write(kControlPort, 3);
+            clearColumnRegisters(port);
+            port.write(kControlRegister, 251);
+            port.write(kControlRegister, 3);
+            port.write(kDataRegister, bytes.left);
+            port.write(kControlRegister, 2);
+            port.write(kControlRegister, 3);
+            port.write(kDataRegister, bytes.right);
+            port.write(kControlRegister, 1);
+            port.write(kControlRegister, 3);
             Pause(0.001f);
-            port.write(kDataPort, 0);
+            port.write(kDataRegister, 0);
         }
         if (LptOn == 0) Nulreg();
     }

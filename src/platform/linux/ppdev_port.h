@@ -11,9 +11,6 @@
 
 namespace lampgrid {
 
-inline constexpr std::uint32_t kDataRegister = 888;
-inline constexpr std::uint32_t kControlRegister = 890;
-
 // The system calls the port is made of, so that a test can stand in for the
 // kernel and watch exactly what reaches it.
 class PpdevDevice {

@@ -117,14 +117,7 @@ void installOnce() {
 
 void setBoard(PpdevPort* port) { board.store(port); }
 
-void clearColumns(PortIo& port) {
-    port.write(kControlRegister, 2);
-    port.write(kDataRegister, 0);
-    port.write(kControlRegister, 3);
-    port.write(kControlRegister, 1);
-    port.write(kDataRegister, 0);
-    port.write(kControlRegister, 3);
-}
+void clearColumns(PortIo& port) { clearColumnRegisters(port); }
 
 void install() {
     static const bool installed = (installOnce(), true);
