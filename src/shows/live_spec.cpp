@@ -1,5 +1,7 @@
 #include "shows/live_spec.h"
 
+#include "matrix/rounding.h"
+
 #include <cmath>
 #include <limits>
 
@@ -35,7 +37,7 @@ std::int32_t binValue(float magnitude) {
     const double b = 500.0 * std::sqrt(static_cast<double>(magnitude));
     if (!(b > 0.0)) return 0;
     if (b >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::nearbyint(b));
+    return static_cast<std::int32_t>(roundHalfEven(b));
 }
 
 void CalcSpektr(LiveSpec& live, const float* magnitudes) {
