@@ -1,6 +1,6 @@
 #include "app/form1.h"
 #include "shows/live_spec.h"
-#include "shows/spectrum_bars.h"
+#include "shows/band_bars.h"
 
 namespace lampgrid {
 

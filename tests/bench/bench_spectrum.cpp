@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "app/form1.h"
-#include "platform/fft/spectrum_fft.h"
+#include "platform/fft/windowed_fft.h"
 #include "platform/sim/sim_platform.h"
 #include "shows/live_spec.h"
 

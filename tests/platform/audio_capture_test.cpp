@@ -14,7 +14,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/fft/spectrum_fft.h"
+#include "platform/fft/windowed_fft.h"
 #include "platform/linux/qt_audio_capture.h"
 #include "platform/linux/sample_ring.h"
 #include "run_events.h"

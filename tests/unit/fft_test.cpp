@@ -5,7 +5,7 @@
 #include <numbers>
 #include <thread>
 
-#include "platform/fft/spectrum_fft.h"
+#include "platform/fft/windowed_fft.h"
 
 namespace lampgrid {
 namespace {

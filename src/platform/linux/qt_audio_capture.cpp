@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fft/spectrum_fft.h"
+#include "platform/fft/windowed_fft.h"
 
 namespace lampgrid {
 

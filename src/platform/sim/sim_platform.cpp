@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "platform/fft/spectrum_fft.h"
+#include "platform/fft/windowed_fft.h"
 
 namespace lampgrid::sim {
 

@@ -1,4 +1,4 @@
-#include "shows/spectrum_bars.h"
+#include "shows/band_bars.h"
 
 namespace lampgrid {
 

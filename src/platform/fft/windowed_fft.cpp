@@ -1,4 +1,4 @@
-#include "platform/fft/spectrum_fft.h"
+#include "platform/fft/windowed_fft.h"
 
 #include <array>
 #include <cmath>
