@@ -90,7 +90,11 @@ std::uint32_t QtAudioCapture::recordStart(int samplesPerSecond, int channels) {
     channels_ = channels;
     source_ = std::make_unique<QAudioSource>(device_, format);
     // About 20 ms of sound per delivery: the spectrum steps every 30 ms and
-    // should see what was played just now, not a long buffer ago.
+    // should see what was played just now, not a long buffer ago. The sound
+    // server sends a recording its sound a fragment at a time, so the
+    // fragment is most of the delay: with Qt's own 50 ms a tone showed in
+    // the bars some 70 ms (at worst 80) after it was played, with 20 ms
+    // some 37 (at worst 50); tests/bench/spectrum_latency measures it.
     source_->setBufferSize(format.bytesForDuration(20'000));
     io_ = source_->start();
     if (!io_ || source_->error() != QAudio::NoError) {
