@@ -13,7 +13,7 @@
 // sink and whose default input records that sink:
 //
 //     eval "$(scripts/start-pulseaudio.sh)"
-//     build/tests/spectrum_latency
+//     build/tests/bench_sound_latency
 //     pulseaudio --kill
 //
 // Figures: onset_p50_ms and onset_max_ms, from the first write to the bar
