@@ -18,6 +18,7 @@
 #include "platform/linux/qt_audio_capture.h"
 #include "platform/linux/sample_ring.h"
 #include "run_events.h"
+#include "tone_player.h"
 
 namespace lampgrid {
 namespace {
@@ -129,24 +130,15 @@ double strengthAt(const std::vector<float>& samples, double hz, double rate) {
 
 TEST_F(RealCapture, ATonePlayedIntoTheServerReachesTheSpectrum) {
     unsetenv("LAMPGRID_AUDIO_INPUT");
-    const QString sox = QStandardPaths::findExecutable("sox");
-    const QString paplay = QStandardPaths::findExecutable("paplay");
-    ASSERT_FALSE(sox.isEmpty()) << "sox is needed to make the tone";
-    ASSERT_FALSE(paplay.isEmpty()) << "paplay is needed to play it";
-    QTemporaryDir dir;
-    const QString tone = dir.filePath("tone.wav");
-    ASSERT_EQ(QProcess::execute(sox, {"-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "10", "sine",
-                                      "1000", "vol", "0.5"}),
-              0);
+    TonePlayer tone;
+    ASSERT_TRUE(tone.make(1000, 10)) << "sox and paplay are needed to play the tone";
 
     QtAudioCapture audio(nullptr);
     ASSERT_TRUE(audio.recordInit(0)) << "error " << audio.lastErrorCode();
     const std::uint32_t handle = audio.recordStart(11050, 1);
     ASSERT_NE(handle, 0u) << "error " << audio.lastErrorCode();
 
-    QProcess player;
-    player.start(paplay, {tone});
-    ASSERT_TRUE(player.waitForStarted());
+    ASSERT_TRUE(tone.start());
 
     // The null sink renders in long blocks while nothing plays, so the first
     // samples may take a couple of seconds to come.
@@ -164,8 +156,6 @@ TEST_F(RealCapture, ATonePlayedIntoTheServerReachesTheSpectrum) {
         heard = *peak > 0.05f && std::abs(static_cast<int>(peak - mags.begin()) - toneBin) <= 1;
     }
     audio.latestSamples(samples.data(), samples.size());
-    player.kill();
-    player.waitForFinished();
 
     ASSERT_GT(audio.samplesReceived(), samples.size()) << "nothing was recorded";
     const double tone1k = strengthAt(samples, 1000, 11050);

@@ -15,6 +15,7 @@
 
 #include "platform/linux/linux_platform.h"
 #include "run_events.h"
+#include "tone_player.h"
 #include "shows/live_spec.h"
 
 namespace lampgrid {
@@ -37,15 +38,9 @@ protected:
 
 TEST_F(RealSpectrum, AOneKilohertzTonePlayedIntoTheServerLightsBandFiveAboveAllOthers) {
     unsetenv("LAMPGRID_AUDIO_INPUT");
-    const QString sox = QStandardPaths::findExecutable("sox");
-    const QString paplay = QStandardPaths::findExecutable("paplay");
-    ASSERT_FALSE(sox.isEmpty()) << "sox is needed to make the tone";
-    ASSERT_FALSE(paplay.isEmpty()) << "paplay is needed to play it";
+    TonePlayer tone;
+    ASSERT_TRUE(tone.make(1000, 5)) << "sox and paplay are needed to play the tone";
     QTemporaryDir dir;
-    const QString tone = dir.filePath("tone.wav");
-    ASSERT_EQ(QProcess::execute(sox, {"-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "5", "sine",
-                                      "1000", "vol", "0.5"}),
-              0);
 
     LinuxPlatform::Options options;
     options.portPath = "/nonexistent/lampgrid-test-port";
@@ -68,9 +63,7 @@ TEST_F(RealSpectrum, AOneKilohertzTonePlayedIntoTheServerLightsBandFiveAboveAllO
     CalcSpektr(silence, audio, handle);
     const int silent = *std::max_element(silence.Spektr.begin(), silence.Spektr.end());
 
-    QProcess player;
-    player.start(paplay, {tone});
-    ASSERT_TRUE(player.waitForStarted());
+    ASSERT_TRUE(tone.start());
 
     // Step as the show does until band 5 rises, then long enough for the
     // whole FFT window (46 ms) to hold nothing but the tone.
@@ -82,8 +75,6 @@ TEST_F(RealSpectrum, AOneKilohertzTonePlayedIntoTheServerLightsBandFiveAboveAllO
     } while (live.Spektr[4] <= silent + 10 && waited.elapsed() < 3000);
     runEventsFor(120);
     CalcSpektr(live, audio, handle);
-    player.kill();
-    player.waitForFinished();
 
     // Thirty levels are six cells of the bar.
     EXPECT_GE(live.Spektr[4], silent + 30) << "silence: " << levels(silence) << "; tone: " << levels(live);
