@@ -94,7 +94,7 @@ std::uint32_t QtAudioCapture::recordStart(int samplesPerSecond, int channels) {
     // server sends a recording its sound a fragment at a time, so the
     // fragment is most of the delay: with Qt's own 50 ms a tone showed in
     // the bars some 70 ms (at worst 80) after it was played, with 20 ms
-    // some 37 (at worst 50); tests/bench/bench_sound_latency measures it.
+    // some 37 (at worst 50); tests/platform/bench/bench_sound_latency measures it.
     source_->setBufferSize(format.bytesForDuration(20'000));
     io_ = source_->start();
     if (!io_ || source_->error() != QAudio::NoError) {

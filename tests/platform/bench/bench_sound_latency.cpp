@@ -13,7 +13,7 @@
 // sink and whose default input records that sink:
 //
 //     eval "$(scripts/start-pulseaudio.sh)"
-//     build/tests/bench_sound_latency
+//     build/tests/platform/bench_sound_latency
 //     pulseaudio --kill
 //
 // Figures: onset_p50_ms and onset_max_ms, from the first write to the bar
@@ -24,11 +24,6 @@
 // (default 20). Without PULSE_SERVER in the environment it measures nothing.
 #include <benchmark/benchmark.h>
 
-#ifndef LAMPGRID_HAVE_LINUX_PLATFORM
-
-int main() { return 0; }  // built without the window: nothing to measure
-
-#else
 
 #include <QApplication>
 #include <QAudioFormat>
@@ -292,15 +287,3 @@ void BM_ToneOnsetInTheBars(benchmark::State& state) {
 BENCHMARK(BM_ToneOnsetInTheBars)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-
-#endif

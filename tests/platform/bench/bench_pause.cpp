@@ -11,11 +11,6 @@
 // about ten seconds).
 #include <benchmark/benchmark.h>
 
-#ifndef LAMPGRID_HAVE_LINUX_PLATFORM
-
-int main() { return 0; }  // built without the window: nothing to measure
-
-#else
 
 #include <sys/resource.h>
 
@@ -170,15 +165,3 @@ BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
-
-#endif
