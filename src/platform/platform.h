@@ -184,4 +184,20 @@ struct Platform {
     System& system;
 };
 
+// A platform that is one object, implementing every interface but picture
+// files, which both platforms take from the same place.
+class PlatformObject : public PortIo,
+                       public AudioLib,
+                       public Clock,
+                       public RandomSource,
+                       public Timers,
+                       public EventLoop,
+                       public Dialogs,
+                       public System {
+public:
+    Platform bundle(Pictures& pictures) {
+        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this};
+    }
+};
+
 }  // namespace lampgrid

@@ -41,7 +41,7 @@ LinuxPlatform::LinuxPlatform(Options options)
 LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
 
 Platform LinuxPlatform::platform() {
-    return Platform{*this, *this, *this, *this, *this, *this, *this, pictures_, *this};
+    return bundle(pictures_);
 }
 
 void LinuxPlatform::setSink(EventSink* sink) { timers_.setSink(sink); }

@@ -21,14 +21,7 @@
 
 namespace lampgrid {
 
-class LinuxPlatform final : public PortIo,
-                            public AudioLib,
-                            public Clock,
-                            public RandomSource,
-                            public Timers,
-                            public EventLoop,
-                            public Dialogs,
-                            public System {
+class LinuxPlatform final : public PlatformObject {
 public:
     // Where the platform reaches the outside; the defaults are the real
     // ones, a test puts in its own.

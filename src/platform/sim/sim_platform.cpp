@@ -44,7 +44,7 @@ std::string quoted(const std::string& text) {
 SimPlatform::SimPlatform(Output out) : out_(std::move(out)) { audioInputs_.push_back(AudioInput{}); }
 
 Platform SimPlatform::platform() {
-    return Platform{*this, *this, *this, *this, *this, *this, *this, pictures_, *this};
+    return bundle(pictures_);
 }
 
 void SimPlatform::runEventsUntil(std::int64_t t) {

@@ -42,14 +42,7 @@ struct DialogAnswer {
     std::string path;
 };
 
-class SimPlatform final : public PortIo,
-                          public AudioLib,
-                          public Clock,
-                          public RandomSource,
-                          public Timers,
-                          public EventLoop,
-                          public Dialogs,
-                          public System {
+class SimPlatform final : public PlatformObject {
 public:
     using Output = std::function<void(const std::string& line)>;
 
