@@ -317,7 +317,7 @@ void ScriptRunner::runLine(const std::string& raw) {
     }
 }
 
-void ScriptRunner::printBlock(const std::string& head, const std::uint8_t* cells, bool) {
+void ScriptRunner::printBlock(const std::string& head, const std::uint8_t* cells) {
     emit(head);
     for (int r = 0; r < 16; ++r) {
         std::string row(16, '.');
@@ -337,10 +337,10 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
     if (what == "grid") {
         std::uint8_t cells[kCells];
         for (int c = 0; c < kCells; ++c) cells[c] = ui.cell[c] ? 1 : 0;
-        printBlock("grid", cells, true);
+        printBlock("grid", cells);
     } else if (w.size() == 3 && w[1] == "frame") {
         const std::int32_t f = frameNumber(w[2]);
-        printBlock("frame " + w[2], &form.Frames[256u * static_cast<std::size_t>(f - 1)], false);
+        printBlock("frame " + w[2], &form.Frames[256u * static_cast<std::size_t>(f - 1)]);
     } else if (w.size() == 3 && w[1] == "bytes") {
         const std::int32_t f = frameNumber(w[2]);
         std::string s = "bytes " + w[2] + ":";

@@ -32,7 +32,7 @@ private:
     bool runSetupLine(const std::string& line);
     void runLine(const std::string& line);
     void print(const std::vector<std::string>& words, const std::string& rest);
-    void printBlock(const std::string& head, const std::uint8_t* cells, bool lit1Only) ;
+    void printBlock(const std::string& head, const std::uint8_t* cells);
     std::int32_t frameNumber(const std::string& word) const;
     [[noreturn]] void fail(const std::string& reason) const;
 
@@ -43,7 +43,6 @@ private:
     std::int64_t due_ = 0;         // when the next command is due
     bool started_ = false;
     bool blocked_ = true;          // no command runs inside start-up
-    bool closing_ = false;
     std::unique_ptr<SimPlatform> platform_;
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
