@@ -13,4 +13,4 @@ if ! pactl info >/dev/null 2>&1; then
   pulse_env=$(scripts/start-pulseaudio.sh)
   eval "$pulse_env"
 fi
-exec build/src/app/view/lampgrid "$@"
+exec build/src/view/lampgrid "$@"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bitmaps/canvas.h"
+#include "grid/grid.h"
 #include "platform/platform.h"
 
 namespace lampgrid {
@@ -64,19 +66,8 @@ private:
 };
 
 inline constexpr int kCommandCount = 39;  // Command1..Command39 (there is no Command38)
-inline constexpr int kCells = 256;
 
 inline bool commandExists(int n) { return n >= 1 && n <= kCommandCount && n != 38; }
-
-// The 16 × 16 canvas of Picture1: pixels 0xRRGGBB, row by row from the top,
-// as it shows them. Erasing it brings back the background picture drawn over
-// black, so the background is kept beside what is drawn.
-struct Canvas {
-    std::array<std::uint32_t, kCells> pixels{};  // all black
-    // The part of the background picture that lies on the canvas: its
-    // top-left corner, at most 16 × 16; empty when there is none.
-    RgbImage background;
-};
 
 struct Controls {
     std::array<Button, kCommandCount + 1> command;  // index = N of CommandN; [0] and [38] unused

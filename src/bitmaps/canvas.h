@@ -7,14 +7,24 @@
 #include <optional>
 #include <string>
 
-#include "app/controls.h"
-#include "platform/platform.h"
+#include "grid/grid.h"
+#include "grid/picture.h"
 
 namespace lampgrid {
 
-inline constexpr int kCanvasSize = 16;
+inline constexpr int kCanvasSize = kSide;
 inline constexpr std::uint32_t kBlack = 0x000000;
 inline constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// The 16 × 16 canvas of Picture1: pixels 0xRRGGBB, row by row from the top,
+// as it shows them. Erasing it brings back the background picture drawn over
+// black, so the background is kept beside what is drawn.
+struct Canvas {
+    std::array<std::uint32_t, kCells> pixels{};  // all black
+    // The part of the background picture that lies on the canvas: its
+    // top-left corner, at most 16 × 16; empty when there is none.
+    RgbImage background;
+};
 
 // Erases what was drawn: the canvas shows its background picture, if it has
 // one, over black.

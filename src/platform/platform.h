@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "grid/grid.h"
+#include "grid/picture.h"
+#include "grid/time_of_day.h"
+#include "port/board_protocol.h"
+
 namespace lampgrid {
 
 // One byte to one I/O port address; nothing is read back.
@@ -21,25 +26,10 @@ public:
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
 };
 
-// The LED board's registers on the parallel port.
-inline constexpr std::uint32_t kDataRegister = 888;
-inline constexpr std::uint32_t kControlRegister = 890;
-
-// Clears both column registers of the board: each takes a 0 from the data
-// register, and the board stays dark until the next row is written. Here
-// rather than with the rest of the board's protocol because the real
-// platform's emergency exits need it too.
+// Clears both column registers of the board (see kColumnClear).
 inline void clearColumnRegisters(PortIo& port) {
-    port.write(kControlRegister, 2);
-    port.write(kDataRegister, 0);
-    port.write(kControlRegister, 3);
-    port.write(kControlRegister, 1);
-    port.write(kDataRegister, 0);
-    port.write(kControlRegister, 3);
+    for (const PortWrite& w : kColumnClear) port.write(w.address, w.value);
 }
-
-// Number of FFT magnitudes the data call delivers (a 512-sample FFT).
-inline constexpr int kFftBins = 256;
 
 // The recording side of the sound library.
 class AudioLib {
@@ -56,12 +46,6 @@ public:
     // FFT of the latest input of `handle`. Never waits for the device; leaves
     // the buffer alone when there is nothing to deliver.
     virtual void fftData(std::uint32_t handle, float* mags) = 0;
-};
-
-struct TimeOfDay {
-    int hour = 0;    // 0..23
-    int minute = 0;  // 0..59
-    int second = 0;  // 0..59
 };
 
 class Clock {
@@ -139,14 +123,6 @@ public:
     virtual FileDialogResult showFileDialog(const FileDialogRequest& request) = 0;
     // Modal; returns once the user has pressed OK.
     virtual void messageBox(MessageIcon icon, const std::string& title, const std::string& text) = 0;
-};
-
-// An RGB picture as decoded from a file: width × height pixels, row by row
-// from the top, each 0xRRGGBB.
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
 };
 
 class Pictures {

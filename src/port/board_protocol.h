@@ -1,9 +1,41 @@
-// The bytes the LED board understands, as pure functions of a frame.
+// The bytes the LED board understands, as pure functions of a frame, and the
+// names of its registers and control values.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace lampgrid {
+
+// The LED board's registers on the parallel port.
+inline constexpr std::uint32_t kDataRegister = 888;
+inline constexpr std::uint32_t kControlRegister = 890;
+
+// Control values. Only the low four bits reach the board: bit 0 clear lets
+// the left column latch follow the data register, bit 1 clear the right one;
+// bit 2 rising is the start pulse, bit 3 rising a row step.
+inline constexpr std::uint8_t kControlStartPulse = 247;  // low bits 0111: bit 2 rises
+inline constexpr std::uint8_t kControlRowStep = 251;     // low bits 1011: bit 3 rises
+inline constexpr std::uint8_t kControlLow = 0;           // every strobe low, both latches follow
+inline constexpr std::uint8_t kControlIdle = 3;          // both latches hold
+inline constexpr std::uint8_t kControlLatchLeft = 2;     // left latch follows the data
+inline constexpr std::uint8_t kControlLatchRight = 1;    // right latch follows the data
+
+struct PortWrite {
+    std::uint32_t address = 0;
+    std::uint8_t value = 0;
+};
+
+// Clearing both column registers: each takes a 0 from the data register, and
+// the board stays dark until the next row is written.
+inline constexpr std::array<PortWrite, 6> kColumnClear{{
+    {kControlRegister, kControlLatchLeft},
+    {kDataRegister, 0},
+    {kControlRegister, kControlIdle},
+    {kControlRegister, kControlLatchRight},
+    {kDataRegister, 0},
+    {kControlRegister, kControlIdle},
+}};
 
 struct RowBytes {
     std::uint8_t left = 0;   // columns 0..7, bit j for column j

@@ -7,13 +7,13 @@ void Form1::Nulreg() { clearColumnRegisters(platform.port); }
 
 void Form1::writeBoardStartSequence() {
     PortIo& port = platform.port;
-    port.write(kControlRegister, 247);
+    port.write(kControlRegister, kControlStartPulse);
     Pause(0.0005f);
-    port.write(kControlRegister, 0);
+    port.write(kControlRegister, kControlLow);
     for (int i = 0; i < 15; ++i) {
-        port.write(kControlRegister, 251);
+        port.write(kControlRegister, kControlRowStep);
         Pause(0.00005f);
-        port.write(kControlRegister, 0);
+        port.write(kControlRegister, kControlLow);
         Pause(0.00005f);
     }
 }
@@ -35,11 +35,11 @@ void Form1::Command19_Click() {
 }
 
 void Form1::runRefresh() {
-    struct Running {
+    struct RefreshGuard {
         bool& flag;
-        explicit Running(bool& f) : flag(f) { flag = true; }
-        ~Running() { flag = false; }
-    } running(refreshRunning_);
+        explicit RefreshGuard(bool& f) : flag(f) { flag = true; }
+        ~RefreshGuard() { flag = false; }
+    } guard(refreshRunning_);
 
     PortIo& port = platform.port;
     while (LptOn != 0) {
@@ -47,17 +47,17 @@ void Form1::runRefresh() {
         Nulreg();
         for (int r = 0; r <= 15; ++r) {
             // CurFrame and the store may have changed during the last wait.
-            const std::size_t b = 256u * static_cast<std::size_t>(CurFrame - 1) + 16u * static_cast<std::size_t>(15 - r);
+            const std::size_t b = frameOffset(CurFrame) + static_cast<std::size_t>(kSide * (15 - r));
             const RowBytes bytes = b + 16 <= Frames.size() ? rowBytes(&Frames[b]) : RowBytes{};
             clearColumnRegisters(port);
-            port.write(kControlRegister, 251);
-            port.write(kControlRegister, 3);
+            port.write(kControlRegister, kControlRowStep);
+            port.write(kControlRegister, kControlIdle);
             port.write(kDataRegister, bytes.left);
-            port.write(kControlRegister, 2);
-            port.write(kControlRegister, 3);
+            port.write(kControlRegister, kControlLatchLeft);
+            port.write(kControlRegister, kControlIdle);
             port.write(kDataRegister, bytes.right);
-            port.write(kControlRegister, 1);
-            port.write(kControlRegister, 3);
+            port.write(kControlRegister, kControlLatchRight);
+            port.write(kControlRegister, kControlIdle);
             Pause(0.001f);
             port.write(kDataRegister, 0);
         }

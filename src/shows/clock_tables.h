@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/platform.h"
+#include "grid/time_of_day.h"
 
 namespace lampgrid {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/controls.h"
+#include "grid/grid.h"
 
 namespace lampgrid {
 

@@ -1,5 +1,5 @@
 #include "app/form1.h"
-#include "shows/live_spec.h"
+#include "shows/spectrum_reading.h"
 #include "shows/band_bars.h"
 
 namespace lampgrid {

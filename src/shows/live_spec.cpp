@@ -53,10 +53,4 @@ void CalcSpektr(LiveSpec& live, const float* magnitudes) {
     }
 }
 
-void CalcSpektr(LiveSpec& live, AudioLib& audio, std::uint32_t recChan) {
-    std::array<float, kMagnitudeBufferSize> buffer{};
-    audio.fftData(recChan, buffer.data());
-    CalcSpektr(live, buffer.data());
-}
-
 }  // namespace lampgrid

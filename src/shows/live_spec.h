@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "grid/grid.h"
 
 namespace lampgrid {
 
@@ -33,10 +33,5 @@ std::int32_t binValue(float magnitude);
 // 16 band levels of `live`: each level is the mean of its ten bin values,
 // to the nearest whole number, halves to even.
 void CalcSpektr(LiveSpec& live, const float* magnitudes);
-
-// One computation as the show's step makes it: asks `audio` for the latest
-// magnitudes of the recording `recChan` into a fresh zero-filled buffer, so
-// that a call that delivers nothing leaves every level at 0, and folds them.
-void CalcSpektr(LiveSpec& live, AudioLib& audio, std::uint32_t recChan);
 
 }  // namespace lampgrid

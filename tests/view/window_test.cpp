@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "app/form1.h"
-#include "app/view/board_view.h"
-#include "app/view/canvas_view.h"
-#include "app/view/form1_window.h"
-#include "app/view/pointer_area.h"
+#include "view/board_view.h"
+#include "view/canvas_view.h"
+#include "view/form1_window.h"
+#include "view/pointer_area.h"
 #include "platform/linux/linux_platform.h"
 
 using namespace lampgrid;

@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "app/view/form1_window.h"
+#include "view/form1_window.h"
 #include "platform/linux/linux_platform.h"
 
 namespace {

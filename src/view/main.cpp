@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "app/form1.h"
-#include "app/view/art.h"
-#include "app/view/form1_window.h"
+#include "view/art.h"
+#include "view/form1_window.h"
 #include "platform/linux/linux_platform.h"
 
 int main(int argc, char** argv) {

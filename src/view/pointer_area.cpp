@@ -1,8 +1,8 @@
-#include "app/view/pointer_area.h"
+#include "view/pointer_area.h"
 
 #include <QMouseEvent>
 
-#include "app/view/form1_layout.h"
+#include "view/form1_layout.h"
 
 namespace lampgrid::view {
 

@@ -1,4 +1,4 @@
-#include "app/view/form1_window.h"
+#include "view/form1_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "app/view/art.h"
-#include "app/view/board_view.h"
-#include "app/view/canvas_view.h"
-#include "app/view/pointer_area.h"
+#include "view/art.h"
+#include "view/board_view.h"
+#include "view/canvas_view.h"
+#include "view/pointer_area.h"
 
 namespace lampgrid::view {
 

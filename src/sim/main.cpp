@@ -5,7 +5,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/sim/script_runner.h"
+#include "sim/script_runner.h"
 
 int main(int argc, char** argv) {
     std::string text;

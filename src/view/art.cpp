@@ -1,4 +1,4 @@
-#include "app/view/art.h"
+#include "view/art.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/view/canvas_view.h"
+#include "view/canvas_view.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
-#include "app/view/board_view.h"
+#include "view/board_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "app/view/art.h"
-#include "app/view/form1_layout.h"
+#include "view/art.h"
+#include "view/form1_layout.h"
 
 namespace lampgrid::view {
 

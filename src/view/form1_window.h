@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "app/form1.h"
-#include "app/view/form1_layout.h"
+#include "view/form1_layout.h"
 
 class QCheckBox;
 class QGroupBox;
