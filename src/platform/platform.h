@@ -143,6 +143,10 @@ public:
     virtual void setWorkingDirectory(const std::string& folder) = 0;
     // Whether another copy of the program is running already.
     virtual bool anotherCopyRunning() = 0;
+    // Tells the user, in one line, what the window by design does not: why a
+    // file was refused, which device could not be opened, where an export went.
+    // Never modal; the window's behaviour does not depend on it.
+    virtual void report(const std::string& message) = 0;
     // Ends the program at once: no further event is handled.
     [[noreturn]] virtual void endProgram() = 0;
 };

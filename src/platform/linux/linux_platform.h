@@ -82,6 +82,7 @@ public:
     }
     // ---- System ----
     std::string programFolder() override;
+    void report(const std::string& message) override { report_(message); }
     void setWorkingDirectory(const std::string& folder) override;
     bool anotherCopyRunning() override { return lock_.anotherHolds(); }
     [[noreturn]] void endProgram() override;

@@ -1,7 +1,9 @@
 #include "platform/sim/sim_platform.h"
 
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 
@@ -216,6 +218,8 @@ void SimPlatform::messageBox(MessageIcon icon, const std::string& title, const s
     const char* name = icon == MessageIcon::Error ? "error" : icon == MessageIcon::Warning ? "warning" : "none";
     out_(std::string("msgbox icon=") + name + " title=" + quoted(title) + " text=" + quoted(text));
 }
+
+void SimPlatform::report(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
 void SimPlatform::endProgram() {
     out_("exit");

@@ -99,6 +99,8 @@ public:
     void messageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
     // ---- System ----
     std::string programFolder() override { return programFolder_; }
+    // Reports go to standard error: standard output is the script's.
+    void report(const std::string& message) override;
     void setWorkingDirectory(const std::string& folder) override { workingDirectory_ = folder; }
     bool anotherCopyRunning() override { return instanceRunning_; }
     [[noreturn]] void endProgram() override;
