@@ -1,4 +1,6 @@
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "animation/led_file.h"
@@ -16,10 +18,17 @@ FileDialogRequest animationDialog(DialogKind kind) {
 }  // namespace
 
 bool Form1::loadAnimationFile(const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> cells = readLedFile(path);
+    std::string refusal;
+    std::optional<std::vector<std::uint8_t>> cells;
+    if (const std::unique_ptr<FileSource> file = platform.files.openForReading(path, refusal)) {
+        cells = readLedFile(*file, refusal);
+    }
     // A file that fails half way must not leave half of itself in the store:
     // a later Save would write it over the user's animation.
-    if (!cells) return false;
+    if (!cells) {
+        platform.system.report(path + ": not loaded: " + refusal);
+        return false;
+    }
     Frames.swap(*cells);
     FrameCount = static_cast<std::int32_t>(Frames.size() / kCells);
     CurFrame = 1;
@@ -67,7 +76,13 @@ void Form1::Command20_Click() {
     const FileDialogResult chosen = platform.dialogs.showFileDialog(animationDialog(DialogKind::Save));
     if (chosen.cancelled || chosen.path.empty()) return;
     // The grid is not copied in first: the store is what gets saved.
-    if (!writeLedFile(chosen.path, Frames)) return;
+    std::string refusal;
+    const bool saved = platform.files.replaceFile(
+        chosen.path, [this](FileSink& sink) { return writeLedFile(sink, Frames); }, refusal);
+    if (!saved) {
+        platform.system.report(chosen.path + ": not saved: " + refusal);
+        return;
+    }
     controls.caption = chosen.path;
 }
 

@@ -1,6 +1,9 @@
 // "BMP" takes a frame from a picture file, "S" writes the grid out as one.
 // Both go through the canvas of Picture1.
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/form1.h"
 #include "bitmaps/canvas.h"
@@ -16,8 +19,19 @@ void Form1::Command35_Click() {
     if (chosen.cancelled) return;
     if (chosen.path.empty()) return;
 
-    const std::optional<RgbImage> picture = platform.pictures.load(chosen.path);
-    if (!picture) return;
+    // Read whole before it is decoded: the decoder then never waits on what
+    // the name leads to, and sees one state of the file.
+    std::string refusal;
+    std::optional<RgbImage> picture;
+    if (const std::unique_ptr<FileSource> file = platform.files.openForReading(chosen.path, refusal)) {
+        if (const std::optional<std::vector<std::uint8_t>> bytes = readAllBytes(*file, kPictureMaxBytes, refusal)) {
+            picture = platform.pictures.decode(*bytes, chosen.path, refusal);
+        }
+    }
+    if (!picture) {
+        platform.system.report(chosen.path + ": no picture imported: " + refusal);
+        return;
+    }
     setCanvasBackground(canvas, *picture);
 
     for (int y = 0; y < kCanvasSize; ++y)

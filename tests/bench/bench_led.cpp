@@ -13,6 +13,7 @@
 #include <random>
 
 #include "animation/led_file.h"
+#include "platform/files/posix_files.h"
 #include "animation/led_format.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "animation/led_file.h"
+#include "platform/files/posix_files.h"
 #include "animation/led_format.h"
 #include "app/form1.h"
 #include "platform/sim/sim_platform.h"

@@ -41,7 +41,7 @@ LinuxPlatform::LinuxPlatform(Options options)
 LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
 
 Platform LinuxPlatform::platform() {
-    return bundle(pictures_);
+    return bundle(pictures_, files_);
 }
 
 void LinuxPlatform::setSink(EventSink* sink) { timers_.setSink(sink); }

@@ -16,6 +16,7 @@
 #include "platform/linux/qt_dialogs.h"
 #include "platform/linux/qt_event_loop.h"
 #include "platform/linux/qt_timers.h"
+#include "platform/files/posix_files.h"
 #include "platform/pictures/qt_pictures.h"
 #include "platform/platform.h"
 
@@ -102,6 +103,7 @@ private:
     PpdevPort port_;
     QtAudioCapture audio_;
     QtPictures pictures_;
+    PosixFiles files_;
     InstanceLock lock_;
     std::mt19937_64 random_;
 };

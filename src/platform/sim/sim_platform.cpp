@@ -46,7 +46,7 @@ std::string quoted(const std::string& text) {
 SimPlatform::SimPlatform(Output out) : out_(std::move(out)) { audioInputs_.push_back(AudioInput{}); }
 
 Platform SimPlatform::platform() {
-    return bundle(pictures_);
+    return bundle(pictures_, files_);
 }
 
 void SimPlatform::runEventsUntil(std::int64_t t) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/posix_files.h"
 #include "platform/pictures/qt_pictures.h"
 #include "platform/platform.h"
 
@@ -144,6 +145,7 @@ private:
 
     std::deque<DialogAnswer> answers_;
     QtPictures pictures_;
+    PosixFiles files_;
 
     bool instanceRunning_ = false;
     std::string programFolder_;

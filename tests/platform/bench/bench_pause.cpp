@@ -118,7 +118,7 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait) {
     MeasuringLoop loop(real, wait);
     Platform base = real.platform();
     Platform bundle{base.port, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
-                    base.system};
+                    base.system, base.files};
     Form1 form(bundle);
     // A chequered frame, so that the column bytes are not all zero.
     for (std::size_t c = 0; c < 256; ++c) form.Frames[c] = static_cast<std::uint8_t>((c / 16 + c) % 2);
