@@ -1,10 +1,13 @@
 #include "platform/files/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -97,13 +100,53 @@ private:
     int error_ = 0;
 };
 
-// A name no file in the folder is likely to have: a temporary name of our
-// own, different at every try, so stale ones never get in the way.
+// A name no file in the folder is likely to have, different at every try,
+// so that stale ones never get in the way. It carries the number of the
+// process, so that a later save can tell one left by a process that ended.
 std::string temporaryName() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    char name[40];
-    std::snprintf(name, sizeof name, ".lampgrid-%016llx.tmp", static_cast<unsigned long long>(random()));
+    char name[64];
+    std::snprintf(name, sizeof name, ".lampgrid-%ld-%016llx.tmp", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(random()));
     return name;
+}
+
+// The process that gave `name` as temporaryName() makes it; 0 for any other name.
+pid_t temporaryOwner(const char* name) {
+    static constexpr char kPrefix[] = ".lampgrid-";
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return 0;
+    const char* p = name + sizeof kPrefix - 1;
+    long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < 1'000'000'000) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p++ != '-') return 0;
+    for (int i = 0; i < 16; ++i, ++p) {
+        if (!std::isxdigit(static_cast<unsigned char>(*p))) return 0;
+    }
+    return std::strcmp(p, ".tmp") == 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes what saves of processes that have ended left in the folder: a
+// process killed between naming its new file and renaming it over the target
+// (or, without unnamed files, while writing) cannot remove it itself.
+void removeStaleTemporaries(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t owner = temporaryOwner(entry->d_name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            ::unlinkat(dir, entry->d_name, 0);
+        }
+    }
+    ::closedir(listing);
 }
 
 // Gives the unnamed file `fd` the name `name` in folder `dir`; false with
@@ -197,6 +240,8 @@ bool PosixFiles::replaceFile(const std::string& path, const std::function<bool(F
         refusal = "its folder cannot be opened: " + errorText(errno);
         return false;
     }
+
+    removeStaleTemporaries(dir.get());
 
     // The new contents go to a file without a name, which no end of the
     // program can leave behind; only where the file system has no such files
