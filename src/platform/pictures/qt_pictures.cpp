@@ -10,6 +10,7 @@
 #include <QString>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 
 #include "platform/files/posix_files.h"
@@ -131,27 +132,32 @@ std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& byte
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    // The name's extension guides the choice of decoder, as it does for a
-    // file opened by name; the contents decide where it does not fit.
-    QImageReader reader(&buffer, QFileInfo(QString::fromStdString(name)).suffix().toLower().toLatin1());
+    // The contents choose the decoder; the name's extension only where they
+    // cannot, as for a file opened by name.
+    auto reader = std::make_unique<QImageReader>(&buffer);
+    if (!reader->canRead()) {
+        buffer.seek(0);
+        reader = std::make_unique<QImageReader>(&buffer,
+                                                QFileInfo(QString::fromStdString(name)).suffix().toLower().toLatin1());
+    }
     // A damaged picture can leave pixels that the decoder never writes. Given
     // an image of the right size and format, cleared, Qt decodes into it, so
     // every pixel has a known value.
     QImage image;
-    const QSize size = reader.size();
+    const QSize size = reader->size();
     if (size.isValid() && !withinPictureLimit(size)) {
         refusal = "at " + std::to_string(size.width()) + " × " + std::to_string(size.height()) +
                   " pixels it would take more than " + std::to_string(kPictureMaxBytes >> 20) + " MiB decoded";
         return std::nullopt;
     }
-    const QImage::Format format = reader.imageFormat();
+    const QImage::Format format = reader->imageFormat();
     if (!size.isEmpty() && format != QImage::Format_Invalid && withinAllocationLimit(size, format)) {
         image = QImage(size, format);
         if (!image.isNull()) image.fill(0u);
     }
-    if (!reader.read(&image) || image.isNull() || !withinPictureLimit(image.size())) {
+    if (!reader->read(&image) || image.isNull() || !withinPictureLimit(image.size())) {
         refusal = "it is no picture that can be read";
-        if (reader.error() != QImageReader::UnknownError) refusal += " (" + reader.errorString().toStdString() + ")";
+        if (reader->error() != QImageReader::UnknownError) refusal += " (" + reader->errorString().toStdString() + ")";
         return std::nullopt;
     }
     // Premultiplied, each colour is already what it gives over black, the
