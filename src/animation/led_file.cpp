@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "animation/led_format.h"
+#include "grid/grid.h"
 
 namespace lampgrid {
 
@@ -32,7 +33,7 @@ std::optional<std::vector<std::uint8_t>> readLedFile(const std::string& path) {
     const std::int32_t frames = ledFrameCount(static_cast<std::uint64_t>(length));
     if (frames == 0) return std::nullopt;
     try {
-        std::vector<std::uint8_t> cells(256u * static_cast<std::size_t>(frames), 0);
+        std::vector<std::uint8_t> cells(kCells * static_cast<std::size_t>(frames), 0);
         const auto chunk = std::make_unique<char[]>(kChunkBytes);
         LedParser parser(cells.data(), cells.size());
         // The file is read to its end, whatever length it had when opened.

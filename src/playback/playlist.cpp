@@ -18,7 +18,7 @@ PlaylistText readPlaylist(std::istream& in) {
         }
         afterCr = false;
         if (!lineOpen) {
-            if (text.lines.size() == kPlaylistMaxLines) {
+            if (text.lines.size() == static_cast<std::size_t>(kPlayListSlots)) {
                 text.tooLong = true;
                 return text;
             }

@@ -1,5 +1,5 @@
 // The .pat slideshow playlist: one animation path without ".led" per line,
-// at most 1001 lines. Standard library only; knows nothing of the window.
+// at most kPlayListSlots lines. Standard library only; knows nothing of the window.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace lampgrid {
+#include "grid/grid.h"
 
-inline constexpr std::size_t kPlaylistMaxLines = 1001;
+namespace lampgrid {
 
 struct PlaylistText {
     // Every line as written, spaces and empty lines included; at most
-    // kPlaylistMaxLines of them.
+    // kPlayListSlots of them.
     std::vector<std::string> lines;
     // Another line followed the last one allowed; reading stopped there.
     bool tooLong = false;
