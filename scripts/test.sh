@@ -49,7 +49,9 @@ if [ -d tests/fuzz ] && ls tests/fuzz/*.cpp >/dev/null 2>&1; then
     corpus=build-fuzz/corpus/"$name"
     artifacts=build-fuzz/artifacts/"$name"
     mkdir -p "$corpus" "$artifacts"
-    cp -n tests/fixtures/*.led "$corpus"/
+    for seed in tests/fixtures/*.led; do
+      [ -e "$corpus/$(basename "$seed")" ] || cp "$seed" "$corpus"/
+    done
     build-fuzz/tests/"$name" -max_total_time=30 -rss_limit_mb=4096 -artifact_prefix="$artifacts"/ \
       "$corpus" 2>&1 | tail -n 3
   done
