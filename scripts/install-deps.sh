@@ -25,7 +25,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   sox
   xvfb xauth x11-utils
-  dpkg-dev file lintian appstream desktop-file-utils shared-mime-info
+  dpkg-dev file lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
 )
 
 packages=("${run_packages[@]}")
