@@ -5,6 +5,7 @@
 #include <new>
 
 #include "animation/led_format.h"
+#include "grid/grid.h"
 
 namespace lampgrid {
 
@@ -28,7 +29,7 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
         return std::nullopt;
     }
     try {
-        std::vector<std::uint8_t> cells(256u * static_cast<std::size_t>(frames), 0);
+        std::vector<std::uint8_t> cells(kCells * static_cast<std::size_t>(frames), 0);
         const auto chunk = std::make_unique<char[]>(kChunkBytes);
         LedParser parser(cells.data(), cells.size());
         const ReadEnd end = readPieces(file, chunk.get(), kChunkBytes, [&](const char* data, std::size_t size) {

@@ -50,6 +50,10 @@ public:
     void Dknop();
     void Aknop();
     void Error_(const std::string& message);
+    // The window's own file test and folder-path helper. Nothing in the
+    // program calls them now: start-up asks the platform whether the sound
+    // library is there (AudioLib::isPresent) instead of looking for its file
+    // beside the program. They stay as part of the window's routines, tested.
     bool FileExists(const std::string& path) const;
     static std::string RPP(const std::string& path);
     void Pattern();
@@ -126,7 +130,6 @@ public:
     std::uint8_t RndRange = 0;
 
     // Slideshow.
-    static constexpr int kPlayListSlots = 1001;
     std::array<std::string, kPlayListSlots> PlayList;
     int PlayCount = 0;
     int PlayIndex = 0;
@@ -147,10 +150,10 @@ public:
     // Web address shown by the about button.
     static const char* const kAboutAddress;
 
-    // ---- clocks ----
-    // The start shared by "Didital watch" and "Analog watch": `ownTimer` is
-    // the one timer left running.
-    void startClock(int ownTimer);
+    // ---- shows ----
+    // The start shared by the random show, both clocks and the spectrum:
+    // `ownTimer` is the one show timer left running.
+    void startShow(int ownTimer);
 
 private:
     // The refresh loop of "LPT on": one runs at a time.

@@ -26,7 +26,7 @@ void Form1::Form_Load() {
         Error_("Can't initialize device");
         platform.system.endProgram();
     }
-    RecChan = platform.audio.recordStart(11050, 1);
+    RecChan = platform.audio.recordStart(kSampleRate, 1);
     if (RecChan == 0) {
         Error_("Can't start recording");
         platform.system.endProgram();
@@ -96,7 +96,7 @@ void Form1::Aknop() {
     for (int n : {17, 18, 20}) controls.cmd(n).visible = true;
     if (CurFrame > 1) controls.cmd(21).visible = controls.cmd(22).visible = true;
     if (FrameCount > CurFrame) controls.cmd(23).visible = controls.cmd(24).visible = true;
-    controls.cmd(25).visible = FrameCount < 50;
+    controls.cmd(25).visible = FrameCount < kMaxAddedFrames;
     controls.cmd(26).visible = FrameCount > 1;
     for (int n : {29, 30, 31}) controls.cmd(n).visible = true;
     controls.cmd(32).visible = false;

@@ -39,7 +39,7 @@ void Form1::Command28_Click() {
     const PlaylistText text = reader.finish();
     for (const std::string& line : text.lines) PlayList[static_cast<std::size_t>(PlayIndex++)] = line;
     if (text.tooLong) {
-        platform.system.report(chosen.path + ": not played: it has more than " + std::to_string(kPlaylistMaxLines) +
+        platform.system.report(chosen.path + ": not played: it has more than " + std::to_string(kPlayListSlots) +
                                " lines");
         return;
     }

@@ -15,7 +15,7 @@ bool PlaylistReader::feed(const char* data, std::size_t size) {
         }
         afterCr_ = false;
         if (!lineOpen_) {
-            if (text_.lines.size() == kPlaylistMaxLines) {
+            if (text_.lines.size() == static_cast<std::size_t>(kPlayListSlots)) {
                 text_.tooLong = true;
                 stopped_ = true;
                 return false;

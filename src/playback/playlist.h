@@ -1,5 +1,5 @@
 // The .pat slideshow playlist: one animation path without ".led" per line,
-// at most 1001 lines. Standard library only; knows nothing of the window.
+// at most kPlayListSlots lines. Standard library only; knows nothing of the window.
 #pragma once
 
 #include <cstddef>
@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "grid/grid.h"
+
 namespace lampgrid {
 
-inline constexpr std::size_t kPlaylistMaxLines = 1001;
 // The longest line read: more than any path the system can open. A longer
 // one is no entry, so reading stops there, as it does beyond the last line.
 inline constexpr std::size_t kPlaylistMaxLineBytes = 4096;
 
 struct PlaylistText {
     // Every line as written, spaces and empty lines included; at most
-    // kPlaylistMaxLines of them.
+    // kPlayListSlots of them.
     std::vector<std::string> lines;
     // Another line followed the last one allowed; reading stopped there.
     bool tooLong = false;

@@ -304,7 +304,7 @@ void ScriptRunner::runLine(const std::string& raw) {
         long long c = 0, v = 0;
         if (!parseInt(w[2], c) || c < 0 || c > 255) fail("bad cell " + w[2]);
         if (!parseInt(w[3], v) || v < 0 || v > 255) fail("bad value " + w[3]);
-        form.Frames[256u * static_cast<std::size_t>(f - 1) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
+        form.Frames[frameOffset(f) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
     } else if (cmd == "trace" && w.size() == 3 && w[1] == "port" && (w[2] == "on" || w[2] == "off")) {
         sim.setTracePort(w[2] == "on");
     } else if (cmd == "print" && w.size() >= 2) {
@@ -340,11 +340,11 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         printBlock("grid", cells);
     } else if (w.size() == 3 && w[1] == "frame") {
         const std::int32_t f = frameNumber(w[2]);
-        printBlock("frame " + w[2], &form.Frames[256u * static_cast<std::size_t>(f - 1)]);
+        printBlock("frame " + w[2], &form.Frames[frameOffset(f)]);
     } else if (w.size() == 3 && w[1] == "bytes") {
         const std::int32_t f = frameNumber(w[2]);
         std::string s = "bytes " + w[2] + ":";
-        for (int c = 0; c < kCells; ++c) s += " " + std::to_string(form.Frames[256u * static_cast<std::size_t>(f - 1) + c]);
+        for (int c = 0; c < kCells; ++c) s += " " + std::to_string(form.Frames[frameOffset(f) + static_cast<std::size_t>(c)]);
         emit(s);
     } else if (what == "port") {
         const std::vector<PortWrite> writes = platform_->takePortWrites();
@@ -389,7 +389,7 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         emit(s);
     } else if (w.size() == 3 && w[1] == "PlayList") {
         long long k = 0;
-        if (!parseInt(w[2], k) || k < 0 || k >= Form1::kPlayListSlots) fail("bad playlist slot " + w[2]);
+        if (!parseInt(w[2], k) || k < 0 || k >= kPlayListSlots) fail("bad playlist slot " + w[2]);
         emit("PlayList " + w[2] + " = " + quoted(form.PlayList[static_cast<std::size_t>(k)]));
     } else {
         const std::map<std::string, long long> numbers = {

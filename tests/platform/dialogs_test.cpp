@@ -71,17 +71,21 @@ TEST(DialogFilter, ANameWithoutExtensionTakesTheChosenFiltersOwnOrTheDefault) {
 
 // ---- the dialogs themselves ----
 
-// Acts on the modal dialog that `show` opens, once it is up.
+// Acts on the modal dialog that `show` opens, once it is up. Each look that
+// finds none hands a copy of itself to the next timer, so nothing is left
+// holding itself once the dialog has been found.
 template <class Dialog>
 void whenShown(std::function<void(Dialog&)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
-            act(*d);
-        else
-            QTimer::singleShot(5, *poll);
+    struct Poll {
+        std::function<void(Dialog&)> act;
+        void operator()() const {
+            if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+                act(*d);
+            else
+                QTimer::singleShot(5, *this);
+        }
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, Poll{std::move(act)});
 }
 
 FileDialogRequest loadRequest() {

@@ -222,11 +222,11 @@ TEST(PlaylistReader, EndlessBlankTextStopsAtTheLimits) {
         std::size_t fed = 0;
         while (reader.feed(piece.data(), piece.size())) {
             fed += piece.size();
-            ASSERT_LE(fed, (kPlaylistMaxLines + 1) * (kPlaylistMaxLineBytes + 2));
+            ASSERT_LE(fed, (static_cast<std::size_t>(kPlayListSlots) + 1) * (kPlaylistMaxLineBytes + 2));
         }
         const PlaylistText text = reader.finish();
         EXPECT_TRUE(text.tooLong || text.lineTooLong);
-        EXPECT_LE(text.lines.size(), kPlaylistMaxLines);
+        EXPECT_LE(text.lines.size(), static_cast<std::size_t>(kPlayListSlots));
     }
 }
 

@@ -34,8 +34,13 @@ void soon(int ms, F check) {
 class WindowTest : public QObject {
     Q_OBJECT
 
+public:
+    // Test functions (rows of data-driven ones counted singly) that ran.
+    int functionsRun() const { return functionsRun_; }
+
 private slots:
     void initTestCase();
+    void cleanup() { ++functionsRun_; }
     void startupShowsTheWindowAsDesigned();
     void startupOffersTheRightButtons_data();
     void startupOffersTheRightButtons();
@@ -44,6 +49,7 @@ private slots:
     void lptButtonFollowsTheModelBothWays();
     void speedButtonsFollowTheModel();
     void setAllTakesOverTheOtherPicture();
+    void captionFollowsTheModel();
     void aChangedFrameRepaintsOnlyItsCellsAndLabel();
     void peakBoxReachesTheModel();
     void canvasShowsTheModelsPixels();
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
     std::unique_ptr<Form1Window> window_;
+    int functionsRun_ = 0;
 };
 
 void WindowTest::initTestCase() {
@@ -224,6 +231,19 @@ void WindowTest::setAllTakesOverTheOtherPicture() {
     for (int c = 0; c < kCells; ++c) QVERIFY(!window_->board()->cellLit(c));
 }
 
+void WindowTest::captionFollowsTheModel() {
+    // "New file" names the window through the model.
+    QTest::mouseClick(window_->command(18), Qt::LeftButton);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("LAMPGRID - NEW"));
+    // A file's path as the caption, letters beyond ASCII kept.
+    form_->controls.caption = "/home/anna/Lämpchen/wälzer.led";
+    window_->sync();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("/home/anna/Lämpchen/wälzer.led"));
+    form_->controls.caption = "LAMPGRID v2.2";
+    window_->sync();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("LAMPGRID v2.2"));
+}
+
 namespace {
 // Records the paint events of every widget of a window.
 class PaintLog : public QObject {
@@ -369,5 +389,17 @@ void WindowTest::rightAndMiddleReleasesPaintToo() {
     QVERIFY(!window_->board()->cellLit(cell));
 }
 
-QTEST_MAIN(WindowTest)
+// The status CTest takes for "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
+constexpr int kRanNothing = 77;
+
+int main(int argc, char* argv[]) {
+    QTEST_MAIN_SETUP()
+    WindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int status = QTest::qExec(&test, argc, argv);
+    // A run that reached no test function shows nothing about the window,
+    // whatever QtTest's own status says.
+    if (status == 0 && test.functionsRun() == 0) return kRanNothing;
+    return status;
+}
 #include "window_test.moc"

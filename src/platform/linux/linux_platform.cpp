@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/termination.h"
 
@@ -22,6 +23,11 @@ std::string lockPathFor(const std::string& given) {
 }
 
 }  // namespace
+
+std::string workingFolderFor(const std::string& programFolder, bool programFolderWritable,
+                             const std::string& home) {
+    return programFolderWritable || home.empty() ? programFolder : home;
+}
 
 LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options{}) {}
 
@@ -66,9 +72,14 @@ std::string LinuxPlatform::programFolder() {
 }
 
 void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
+    std::string target = folder;
+    if (folder == programFolder()) {
+        const char* home = std::getenv("HOME");
+        target = workingFolderFor(folder, ::access(folder.c_str(), W_OK) == 0, home ? home : "");
+    }
     // Nothing to say when it fails: relative names then keep meaning what
     // they meant at start.
-    [[maybe_unused]] const int r = ::chdir(folder.c_str());
+    [[maybe_unused]] const int r = ::chdir(target.c_str());
 }
 
 void LinuxPlatform::endProgram() { termination::endNow(0); }

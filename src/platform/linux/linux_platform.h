@@ -22,6 +22,14 @@
 
 namespace lampgrid {
 
+// The working directory start-up gives the program for its own folder. An
+// installed program's folder (/usr/bin) is not the user's: a file saved there
+// under a plain name would fail. So when the folder is not writable the
+// user's home is taken instead (when there is one); the program still looks
+// for what it needs in its own folder (programFolder()).
+std::string workingFolderFor(const std::string& programFolder, bool programFolderWritable,
+                             const std::string& home);
+
 class LinuxPlatform final : public PlatformObject {
 public:
     // Where the platform reaches the outside; the defaults are the real

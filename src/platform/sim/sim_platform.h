@@ -33,11 +33,6 @@ public:
     virtual void runNext() = 0;
 };
 
-struct PortWrite {
-    std::uint32_t address;
-    std::uint8_t value;
-};
-
 struct DialogAnswer {
     enum Kind { Path, Cancel, Empty } kind = Cancel;
     std::string path;
