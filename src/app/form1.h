@@ -64,6 +64,8 @@ public:
     void redo();
     std::size_t undoCount() const { return history_.undoCount(); }
     std::size_t redoCount() const { return history_.redoCount(); }
+    // What the history holds, in bytes.
+    std::size_t undoBytes() const { return history_.bytes(); }
 
     // ---- shared routines ----
     void Zapmat();
