@@ -24,11 +24,11 @@ PlaylistText readPlaylist(std::istream& in) {
             }
             lineOpen = true;
         }
-        if (c == '\r') {
+        if (c == '\r' || c == '\n') {
             text.lines.push_back(std::move(line));
             line.clear();
             lineOpen = false;
-            afterCr = true;
+            afterCr = c == '\r';
         } else {
             line.push_back(c);
         }
