@@ -71,6 +71,6 @@ void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
     [[maybe_unused]] const int r = ::chdir(folder.c_str());
 }
 
-void LinuxPlatform::endProgram() { termination::endNow(0); }
+void LinuxPlatform::endProgram(int status) { termination::endNow(status); }
 
 }  // namespace lampgrid
