@@ -331,9 +331,13 @@ void Form1Window::setZoom(int percent) {
 void Form1Window::layOut() {
     const qreal z = zoom_ / 100.0;
     setFixedSize(zoomedPixels(kFormWidth, zoom_), zoomedPixels(kFormHeight, zoom_));
-    setFont(scaledFont(baseFont_, z));
+    // Each widget is given its font: a frame's style sheet stops the
+    // window's font from reaching what is inside it.
+    const QFont font = scaledFont(baseFont_, z);
+    setFont(font);
     for (int n = 1; n <= 4; ++n) {
         frame_[static_cast<std::size_t>(n)]->setStyleSheet(frameStyle(z));
+        frame_[static_cast<std::size_t>(n)]->setFont(font);
         place(frame_[static_cast<std::size_t>(n)], placeOfFrame(n));
     }
     board_->setZoom(z);
@@ -343,6 +347,7 @@ void Form1Window::layOut() {
     for (int n = 1; n <= kCommandCount; ++n) {
         if (!commandExists(n)) continue;
         QToolButton* button = command_[static_cast<std::size_t>(n)];
+        button->setFont(font);
         place(button, kCommand[static_cast<std::size_t>(n)]);
         const int margin = qRound(5 * z);
         button->setIconSize(button->size() - QSize(margin, margin));
@@ -353,6 +358,7 @@ void Form1Window::layOut() {
     place(label2_, kLabel2);
     fitLabel(label1_);
     fitLabel(label2_);
+    check1_->setFont(font);
     place(check1_, kCheck1);
     const int canvas = zoomedPixels(kPicture1.width, zoom_);
     picture1_->setFixedSize(canvas, canvas);

@@ -1,5 +1,6 @@
 // lampgrid: the editor and player in its Qt window.
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -32,13 +33,16 @@ int main(int argc, char** argv) {
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
 
+    // A file named on the command line opens once the window is up, as if it
+    // had been dropped on it. Start-up moves into the program's folder, so a
+    // relative name is taken from where the program was started.
+    QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
+    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+
     // Start-up may show a message box and end the program here.
     form.Form_Load();
     window.sync();
     window.show();
-    // A file named on the command line opens once the window is up, as if
-    // it had been dropped on it.
-    const QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
     return app.exec();
 }
