@@ -30,6 +30,7 @@ bool Form1::loadAnimationFile(const std::string& path) {
         return false;
     }
     Frames.swap(*cells);
+    storeReplaced(std::move(*cells));
     FrameCount = static_cast<std::int32_t>(Frames.size() / kCells);
     CurFrame = 1;
     showFrameLabel();
@@ -44,7 +45,9 @@ void Form1::Command18_Click() {
     CurFrame = 1;
     FrameCount = 1;
     // A fresh vector, so the room a large animation took is given back.
-    std::vector<std::uint8_t>(kCells, 0).swap(Frames);
+    std::vector<std::uint8_t> fresh(kCells, 0);
+    Frames.swap(fresh);
+    storeReplaced(std::move(fresh));
     showFrameLabel();
     controls.caption = "LAMPGRID - NEW";
     controls.cmd(26).visible = false;
@@ -56,7 +59,7 @@ void Form1::Command18_Click() {
 void Form1::Command17_Click() {
     controls.cmd(35).visible = false;
     Nulreg();
-    const FileDialogResult chosen = platform.dialogs.showFileDialog(animationDialog(DialogKind::Open));
+    const FileDialogResult chosen = chooseFile(animationDialog(DialogKind::Open));
     if (chosen.cancelled || chosen.path.empty()) return;
     SlideshowOn = 0;
     if (!loadAnimationFile(chosen.path)) return;

@@ -20,16 +20,16 @@ void Form1::Form_Load() {
 
     if (!platform.audio.isPresent()) {
         platform.dialogs.messageBox(MessageIcon::Error, "BASS.DLL", "BASS.DLL does not exists");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
     if (!platform.audio.recordInit(0)) {
         Error_("Can't initialize device");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
     RecChan = platform.audio.recordStart(kSampleRate, 1);
     if (RecChan == 0) {
         Error_("Can't start recording");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
 
     FrameInterval = 301;
@@ -50,7 +50,7 @@ void Form1::Form_Load() {
 
     if (platform.system.anotherCopyRunning()) {
         platform.dialogs.messageBox(MessageIcon::Error, "Attention!", "Program already started!!!");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
 }
 

@@ -14,7 +14,7 @@ void Form1::Command35_Click() {
     Canvas& canvas = controls.canvas;
     eraseCanvas(canvas);
 
-    const FileDialogResult chosen = platform.dialogs.showFileDialog(
+    const FileDialogResult chosen = chooseFile(
         commandDialog("CommonDialog2", DialogKind::Open, "*.bmp", "Файлы картинок (*.bmp)|*.bmp|"));
     if (chosen.cancelled) return;
     if (chosen.path.empty()) return;

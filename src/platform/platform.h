@@ -171,8 +171,9 @@ public:
     // file was refused, which device could not be opened, where an export went.
     // Never modal; the window's behaviour does not depend on it.
     virtual void report(const std::string& message) = 0;
-    // Ends the program at once: no further event is handled.
-    [[noreturn]] virtual void endProgram() = 0;
+    // Ends the program at once: no further event is handled. `status` is the
+    // exit status a launcher sees: 1 when start-up could not go on.
+    [[noreturn]] virtual void endProgram(int status = 0) = 0;
 };
 
 // The whole platform as one bundle of references, handed to the window.

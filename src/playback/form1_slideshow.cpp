@@ -17,7 +17,7 @@ void Form1::Command28_Click() {
     Nulreg();
     PlayIndex = 0;
 
-    const FileDialogResult chosen = platform.dialogs.showFileDialog(
+    const FileDialogResult chosen = chooseFile(
         commandDialog("CommonDialog1", DialogKind::Open, "*.pat", "Файлы команд (*.pat)|*.pat|"));
     if (chosen.cancelled || chosen.path.empty()) return;
 

@@ -22,11 +22,11 @@ bool PlaylistReader::feed(const char* data, std::size_t size) {
             }
             lineOpen_ = true;
         }
-        if (c == '\r') {
+        if (c == '\r' || c == '\n') {
             text_.lines.push_back(std::move(line_));
             line_.clear();
             lineOpen_ = false;
-            afterCr_ = true;
+            afterCr_ = c == '\r';
         } else if (line_.size() == kPlaylistMaxLineBytes) {
             text_.lineTooLong = true;
             stopped_ = true;

@@ -44,9 +44,10 @@ private:
 };
 
 // Reads playlist text to its end, or until a line beyond the allowed number
-// begins or a line grows beyond the allowed length. A line ends at CR or CR LF; an LF alone stays inside the line, as
-// Windows editors never write one without its CR. The last line needs no
-// terminator, and a terminator at the very end does not start another line.
+// begins or a line grows beyond the allowed length. A line ends at CR, CR LF
+// or a lone LF, so lists written on Windows, on old Macs and on Linux all
+// play. The last line needs no terminator, and a terminator at the very end
+// does not start another line.
 PlaylistText readPlaylist(std::istream& in);
 
 // The file of the entry whose name with ".led" is `slideFile`, for a

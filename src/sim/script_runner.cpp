@@ -270,6 +270,13 @@ void ScriptRunner::runLine(const std::string& raw) {
         if (rest == "cancel") sim.queueAnswer({DialogAnswer::Cancel, ""});
         else if (rest == "empty") sim.queueAnswer({DialogAnswer::Empty, ""});
         else sim.queueAnswer({DialogAnswer::Path, rest});
+    } else if (cmd == "key" && w.size() >= 2) {
+        if (form.keyPress(restAfter(line, 1)) == Form1::KeyOutcome::Close) {
+            blocked_ = true;
+            form.Form_Unload();
+        }
+    } else if (cmd == "drop" && w.size() >= 2) {
+        form.dropFile(restAfter(line, 1));
     } else if (cmd == "close" && w.size() == 1) {
         blocked_ = true;
         form.Form_Unload();
@@ -363,6 +370,8 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         emit(what + " visible=" + flag(l.visible) + " text=" + quoted(l.text));
     } else if (what == "Check1") {
         emit("Check1 visible=" + flag(ui.check1.visible) + " checked=" + flag(ui.check1.checked));
+    } else if (what == "undo") {
+        emit("undo = " + std::to_string(form.undoCount()) + " redo = " + std::to_string(form.redoCount()));
     } else if (what == "caption") {
         emit("caption " + quoted(ui.caption));
     } else if (what.size() == 6 && what.rfind("Timer", 0) == 0 && what[5] >= '2' && what[5] <= '6') {

@@ -81,12 +81,25 @@ QRect BoardView::cellRect(int cell) {
                  kCellPixels);
 }
 
+QRect BoardView::cellArea(int cell) const {
+    const QRect r = cellRect(cell);
+    return QRectF(r.x() * zoom_, r.y() * zoom_, r.width() * zoom_, r.height() * zoom_).toAlignedRect();
+}
+
+void BoardView::setZoom(qreal zoom) {
+    zoom_ = zoom;
+    setFixedSize(qRound(kBoardPixels * zoom), qRound(kBoardPixels * zoom));
+    // The pictures are drawn afresh for the new size, so they stay sharp.
+    pictureRatio_ = 0;
+    update();
+}
+
 void BoardView::showCells(const std::array<bool, kCells>& cells) {
     for (int c = 0; c < kCells; ++c) {
         const auto i = static_cast<std::size_t>(c);
         if (lit_[i] == cells[i]) continue;
         lit_[i] = cells[i];
-        update(cellRect(c));
+        update(cellArea(c));
     }
 }
 
@@ -100,14 +113,19 @@ void BoardView::preparePictures(qreal ratio) {
 }
 
 void BoardView::paintEvent(QPaintEvent* event) {
-    preparePictures(devicePixelRatioF());
+    // The pictures are made at the design's size for the screen's pixels at
+    // this zoom; the painter draws the design's coordinates scaled.
+    preparePictures(devicePixelRatioF() * zoom_);
     QPainter p(this);
-    const QRect area = event->rect();
-    p.drawPixmap(area, board_, QRectF(QPointF(area.topLeft()) * pictureRatio_, QSizeF(area.size()) * pictureRatio_));
+    p.scale(zoom_, zoom_);
+    const QRect pixelsArea = event->rect();
+    const QRectF area(pixelsArea.x() / zoom_, pixelsArea.y() / zoom_, pixelsArea.width() / zoom_,
+                      pixelsArea.height() / zoom_);
+    p.drawPixmap(area, board_, QRectF(area.topLeft() * pictureRatio_, area.size() * pictureRatio_));
     for (int c = 0; c < kCells; ++c) {
         if (!lit_[static_cast<std::size_t>(c)]) continue;
         const QRect cell = cellRect(c);
-        if (cell.intersects(area)) p.drawPixmap(cell.topLeft(), led_);
+        if (QRectF(cell).intersects(area)) p.drawPixmap(cell.topLeft(), led_);
     }
 }
 

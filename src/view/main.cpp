@@ -1,5 +1,9 @@
 // lampgrid: the editor and player in its Qt window.
 #include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
 
 #include "app/form1.h"
 #include "view/art.h"
@@ -9,6 +13,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lampgrid"));
+    QApplication::setOrganizationName(QStringLiteral("lampgrid"));
     QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon")));
 
     lampgrid::LinuxPlatform linuxPlatform;
@@ -17,12 +22,27 @@ int main(int argc, char** argv) {
     linuxPlatform.setSink(&form);
 
     lampgrid::view::Form1Window window(form);
+    // The zoom chosen last; the first time the largest that takes at most
+    // half the screen's width.
+    QSettings settings;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int fitting =
+        lampgrid::view::Form1Window::zoomFittingWidth(screen ? screen->availableGeometry().width() / 2 : 0);
+    window.setZoom(settings.value(QStringLiteral("window/zoom"), fitting).toInt());
+    window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
+
+    // A file named on the command line opens once the window is up, as if it
+    // had been dropped on it. Start-up moves into the program's folder, so a
+    // relative name is taken from where the program was started.
+    QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
+    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
 
     // Start-up may show a message box and end the program here.
     form.Form_Load();
     window.sync();
     window.show();
+    if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
     return app.exec();
 }

@@ -129,5 +129,16 @@ TEST_F(Termination, EndingTheProgramDoesNotTouchThePort) {
         ::testing::ExitedWithCode(0), "\\| $");
 }
 
+// Start-up that gives up after its message box ends with status 1, so a
+// launcher can tell; the board is left alone as on every other end.
+TEST_F(Termination, StartUpGivingUpEndsWithStatusOne) {
+    EXPECT_EXIT(
+        {
+            Board board;
+            board.platform.endProgram(1);
+        },
+        ::testing::ExitedWithCode(1), "\\| $");
+}
+
 }  // namespace
 }  // namespace lampgrid

@@ -181,7 +181,7 @@ TEST(PlaylistReader, PiecesOfAnySizeReadAsTheWhole) {
     PlaylistReader whole;
     ASSERT_TRUE(whole.feed(text.data(), text.size()));
     const std::vector<std::string> expected = whole.finish().lines;
-    EXPECT_EQ(expected, (std::vector<std::string>{"a", "b", "c", "", "\nd"}));
+    EXPECT_EQ(expected, (std::vector<std::string>{"a", "b", "c", "", "", "d"}));
     for (std::size_t piece = 1; piece <= text.size(); ++piece) {
         PlaylistReader reader;
         for (std::size_t at = 0; at < text.size(); at += piece) {

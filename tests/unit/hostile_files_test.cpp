@@ -47,8 +47,8 @@ struct ReportLog final : System {
     void setWorkingDirectory(const std::string& folder) override { real.setWorkingDirectory(folder); }
     bool anotherCopyRunning() override { return real.anotherCopyRunning(); }
     void report(const std::string& message) override { lines.push_back(message); }
-    [[noreturn]] void endProgram() override {
-        real.endProgram();
+    [[noreturn]] void endProgram(int status) override {
+        real.endProgram(status);
         std::abort();
     }
 };

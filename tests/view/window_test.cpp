@@ -134,19 +134,26 @@ void WindowTest::startupOffersTheRightButtons_data() {
         bool shown;
         const char* tooltip;
     } rows[] = {
-        {1, true, "Min speed"},       {2, true, "Reduce speed"},    {3, true, "Enlarge speed"},
-        {4, true, "Max speed"},       {5, true, "Vertical flip"},   {6, true, "Up"},
-        {7, true, "Horizontal flip"}, {8, true, "Copy"},            {9, true, "Left"},
-        {10, true, "Invert"},         {11, true, "Right"},          {12, true, "Set all"},
-        {13, true, "Rotate left"},    {14, true, "Down"},           {15, true, "Rotate right"},
-        {16, true, "Paste"},          {17, true, "Load file"},      {18, true, "New file"},
-        {19, true, "LPT on"},         {20, true, "Save file"},      {21, false, "First image"},
-        {22, false, "Previous image"}, {23, false, "Next image"},   {24, false, "Last image"},
-        {25, true, "Add image"},      {26, false, "Delete image"},  {27, true, "Matrix off"},
-        {28, true, "Slideshow"},      {29, true, "Didital watch"},  {30, true, "Analog watch"},
-        {31, true, "Randomize"},      {32, false, "RND+"},          {33, true, "Start"},
-        {34, false, "RND-"},          {35, false, ""},              {36, false, ""},
-        {37, true, "Spectr"},         {39, true, ""},
+        // The window adds each control's keys to the model's tooltip.
+        {1, true, "Min speed"},                {2, true, "Reduce speed (-)"},
+        {3, true, "Enlarge speed (+, =)"},     {4, true, "Max speed"},
+        {5, true, "Vertical flip (V)"},        {6, true, "Up (Up)"},
+        {7, true, "Horizontal flip (H)"},      {8, true, "Copy (Ctrl+C)"},
+        {9, true, "Left (Left)"},              {10, true, "Invert (Ctrl+I)"},
+        {11, true, "Right (Right)"},           {12, true, "Set all (Ctrl+A)"},
+        {13, true, "Rotate left ([)"},         {14, true, "Down (Down)"},
+        {15, true, "Rotate right (])"},        {16, true, "Paste (Ctrl+V)"},
+        {17, true, "Load file (Ctrl+O)"},      {18, true, "New file (Ctrl+N)"},
+        {19, true, "LPT on (Ctrl+L)"},         {20, true, "Save file (Ctrl+S)"},
+        {21, false, "First image (Home)"},     {22, false, "Previous image (PgUp)"},
+        {23, false, "Next image (PgDown)"},    {24, false, "Last image (End)"},
+        {25, true, "Add image (Ins)"},         {26, false, "Delete image (Del)"},
+        {27, true, "Matrix off (M)"},          {28, true, "Slideshow (P)"},
+        {29, true, "Didital watch (2)"},       {30, true, "Analog watch (3)"},
+        {31, true, "Randomize (1)"},           {32, false, "RND+ (Up)"},
+        {33, true, "Start (Space)"},           {34, false, "RND- (Down)"},
+        {35, false, "Ctrl+Shift+O"},           {36, false, "Ctrl+E"},
+        {37, true, "Spectr (4)"},              {39, true, "F1"},
     };
     for (const auto& r : rows)
         QTest::addRow("Command%d", r.n) << r.n << r.shown << QString::fromUtf8(r.tooltip);
@@ -196,13 +203,13 @@ void WindowTest::lptButtonFollowsTheModelBothWays() {
     // The click runs the refresh loop until the button is clicked again; the
     // second click comes from inside that loop.
     soon(150, [&] {
-        sawOn = form_->LptOn == 1 && lpt->toolTip() == QStringLiteral("LPT off");
+        sawOn = form_->LptOn == 1 && lpt->toolTip() == QStringLiteral("LPT off (Ctrl+L)");
         QTest::mouseClick(lpt, Qt::LeftButton);
     });
     QTest::mouseClick(lpt, Qt::LeftButton);
     QVERIFY(sawOn);
     QCOMPARE(form_->LptOn, 0);
-    QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on"));
+    QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on (Ctrl+L)"));
 }
 
 void WindowTest::speedButtonsFollowTheModel() {
@@ -222,11 +229,11 @@ void WindowTest::setAllTakesOverTheOtherPicture() {
     QToolButton* setAll = window_->command(12);
     QCOMPARE(window_->face(12), QStringLiteral("image4"));
     QTest::mouseClick(setAll, Qt::LeftButton);
-    QCOMPARE(setAll->toolTip(), QStringLiteral("Clear all"));
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Clear all (Ctrl+A)"));
     QCOMPARE(window_->face(12), QStringLiteral("image5"));
     for (int c = 0; c < kCells; ++c) QVERIFY(window_->board()->cellLit(c));
     QTest::mouseClick(setAll, Qt::LeftButton);
-    QCOMPARE(setAll->toolTip(), QStringLiteral("Set all"));
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Set all (Ctrl+A)"));
     QCOMPARE(window_->face(12), QStringLiteral("image4"));
     for (int c = 0; c < kCells; ++c) QVERIFY(!window_->board()->cellLit(c));
 }

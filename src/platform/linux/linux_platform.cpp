@@ -82,6 +82,6 @@ void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
     [[maybe_unused]] const int r = ::chdir(target.c_str());
 }
 
-void LinuxPlatform::endProgram() { termination::endNow(0); }
+void LinuxPlatform::endProgram(int status) { termination::endNow(status); }
 
 }  // namespace lampgrid

@@ -94,7 +94,7 @@ public:
     void report(const std::string& message) override { report_(message); }
     void setWorkingDirectory(const std::string& folder) override;
     bool anotherCopyRunning() override { return lock_.anotherHolds(); }
-    [[noreturn]] void endProgram() override;
+    [[noreturn]] void endProgram(int status = 0) override;
 
     // The parts, for the tests.
     PpdevPort& port() { return port_; }

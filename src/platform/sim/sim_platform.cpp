@@ -222,7 +222,8 @@ void SimPlatform::messageBox(MessageIcon icon, const std::string& title, const s
 
 void SimPlatform::report(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
-void SimPlatform::endProgram() {
+// The simulator's own exit status reports on the script, not on the program.
+void SimPlatform::endProgram(int) {
     out_("exit");
     throw ProgramEnded{};
 }

@@ -99,7 +99,7 @@ public:
     void report(const std::string& message) override;
     void setWorkingDirectory(const std::string& folder) override { workingDirectory_ = folder; }
     bool anotherCopyRunning() override { return instanceRunning_; }
-    [[noreturn]] void endProgram() override;
+    [[noreturn]] void endProgram(int status = 0) override;
 
     const std::string& workingDirectory() const { return workingDirectory_; }
 
