@@ -24,6 +24,13 @@ public:
     std::int64_t due() const override { return due_; }
     void runNext() override;
 
+    // From now on, checks every complete scan of the board against the
+    // current frame, when that frame stood unchanged through the scan, and
+    // writes each difference to `errors`.
+    void checkBoard(std::ostream& errors);
+    std::uint64_t boardScansChecked() const;
+    std::uint64_t boardScanFailures() const;
+
 private:
     struct ScriptError {
         std::string reason;
@@ -48,6 +55,8 @@ private:
     std::unique_ptr<BoardTap> tap_;  // every port write of Form1 passes here
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
+    struct BoardCheck;
+    std::unique_ptr<BoardCheck> boardCheck_;
 };
 
 }  // namespace lampgrid::sim
