@@ -3,6 +3,7 @@
 
 #include "app/form1.h"
 #include "view/art.h"
+#include "view/board_window.h"
 #include "view/form1_window.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
@@ -23,9 +24,21 @@ int main(int argc, char** argv) {
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
 
+    // The board as the port drives it, and the line the program's reports go to.
+    lampgrid::view::BoardWindow boardWindow(boardTap);
+    linuxPlatform.setReportListener(
+        [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
+    boardWindow.attachToggleKey(&window);
+
     // Start-up may show a message box and end the program here.
     form.Form_Load();
     window.sync();
     window.show();
-    return app.exec();
+    // The start sequence has claimed the port, or found it missing.
+    const bool board = linuxPlatform.port().isOpen();
+    boardWindow.setSource(board ? QString::fromStdString(linuxPlatform.port().path()) : QString());
+    if (!board) boardWindow.show();
+    const int status = app.exec();
+    linuxPlatform.setReportListener(nullptr);
+    return status;
 }

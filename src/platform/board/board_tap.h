@@ -19,6 +19,8 @@ namespace lampgrid {
 struct BoardObserver {
     virtual ~BoardObserver() = default;
     virtual void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) = 0;
+    // Every write, after the model has taken it: the board may look different.
+    virtual void boardWritten(std::int64_t ns) { (void)ns; }
 };
 
 class BoardTap final : public PortIo {
