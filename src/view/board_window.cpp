@@ -58,36 +58,79 @@ QPointF LedArea::ledCentre(int cell) const {
     return origin() + QPointF((cell % kSide + 0.5) * p, (cell / kSide + 0.5) * p);
 }
 
+namespace {
+
+constexpr qreal kGlowRadius = 0.95;  // in LED pitches
+constexpr qreal kLensRadius = 0.34;
+
+void drawGlow(QPainter& painter, QPointF centre, qreal pitch, qreal t) {
+    QRadialGradient glow(centre, pitch * kGlowRadius);
+    glow.setColorAt(0.0, QColor(255, 70, 50, qRound(150 * t)));
+    glow.setColorAt(0.45, QColor(255, 40, 30, qRound(60 * t)));
+    glow.setColorAt(1.0, QColor(255, 30, 20, 0));
+    painter.setBrush(glow);
+    painter.drawEllipse(centre, pitch * kGlowRadius, pitch * kGlowRadius);
+}
+
+void drawLens(QPainter& painter, QPointF centre, qreal pitch, qreal t) {
+    const qreal r = pitch * kLensRadius;
+    QRadialGradient lens(centre - QPointF(r * 0.3, r * 0.3), r * 1.3);
+    const QColor body = mix(kDark, kLit, t);
+    lens.setColorAt(0.0, mix(body, QColor(255, 225, 215), 0.45 * t));
+    lens.setColorAt(0.5, body);
+    lens.setColorAt(1.0, body.darker(130));
+    painter.setBrush(lens);
+    painter.drawEllipse(centre, r, r);
+}
+
+QPixmap sprite(qreal radius, qreal ratio, void (*draw)(QPainter&, QPointF, qreal, qreal), qreal pitch, qreal t) {
+    const int side = static_cast<int>(std::ceil(2 * radius * ratio)) + 2;
+    QPixmap pixmap(side, side);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal middle = side / ratio / 2;
+    draw(painter, QPointF(middle, middle), pitch, t);
+    return pixmap;
+}
+
+}  // namespace
+
+void LedArea::prepareSprites(qreal p, qreal ratio) {
+    if (p == spritePitch_ && ratio == spriteRatio_) return;
+    for (int step = 0; step <= kSteps; ++step) {
+        const qreal t = static_cast<qreal>(step) / kSteps;
+        glow_[static_cast<std::size_t>(step)] = sprite(p * kGlowRadius, ratio, drawGlow, p, t);
+        lens_[static_cast<std::size_t>(step)] = sprite(p * kLensRadius, ratio, drawLens, p, t);
+    }
+    spritePitch_ = p;
+    spriteRatio_ = ratio;
+}
+
 void LedArea::paintEvent(QPaintEvent*) {
     ++paints_;
     QPainter painter(this);
     painter.fillRect(rect(), kBoard);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     const qreal p = pitch();
+    if (p <= 0) return;
+    prepareSprites(p, devicePixelRatioF());
+    auto at = [this](int cell, const QPixmap& pixmap) {
+        const QSizeF size = pixmap.deviceIndependentSize();
+        return ledCentre(cell) - QPointF(size.width() / 2, size.height() / 2);
+    };
     // The glow of every lit LED first, so that no glow covers a neighbour's lens.
     for (int c = 0; c < kCells; ++c) {
-        const int level = levels_[static_cast<std::size_t>(c)];
-        if (level == 0) continue;
-        const QPointF centre = ledCentre(c);
-        QRadialGradient glow(centre, p * 0.95);
-        glow.setColorAt(0.0, QColor(255, 70, 50, level * 150 / 255));
-        glow.setColorAt(0.45, QColor(255, 40, 30, level * 60 / 255));
-        glow.setColorAt(1.0, QColor(255, 30, 20, 0));
-        painter.setBrush(glow);
-        painter.drawEllipse(centre, p * 0.95, p * 0.95);
+        const int step = (levels_[static_cast<std::size_t>(c)] * kSteps + 127) / 255;
+        if (step == 0) continue;
+        const QPixmap& glow = glow_[static_cast<std::size_t>(step)];
+        painter.drawPixmap(at(c, glow), glow);
     }
     for (int c = 0; c < kCells; ++c) {
-        const qreal t = levels_[static_cast<std::size_t>(c)] / 255.0;
-        const QPointF centre = ledCentre(c);
-        const qreal r = p * 0.34;
-        QRadialGradient lens(centre - QPointF(r * 0.3, r * 0.3), r * 1.3);
-        const QColor body = mix(kDark, kLit, t);
-        lens.setColorAt(0.0, mix(body, QColor(255, 225, 215), 0.45 * t));
-        lens.setColorAt(0.5, body);
-        lens.setColorAt(1.0, body.darker(130));
-        painter.setBrush(lens);
-        painter.drawEllipse(centre, r, r);
+        const int step = (levels_[static_cast<std::size_t>(c)] * kSteps + 127) / 255;
+        const QPixmap& lens = lens_[static_cast<std::size_t>(step)];
+        painter.drawPixmap(at(c, lens), lens);
     }
 }
 
@@ -158,7 +201,8 @@ void BoardWindow::refresh() {
     tap_.model().brightness(kGlowWindowNs, now, light);
     std::array<std::uint8_t, kCells> levels{};
     for (std::size_t k = 0; k < kCells; ++k)
-        levels[k] = static_cast<std::uint8_t>(std::lround(std::clamp(light[k], 0.0f, 1.0f) * 255.0f));
+        levels[k] = static_cast<std::uint8_t>(
+            std::lround(std::clamp(light[k], 0.0f, 1.0f) * LedArea::kSteps) * 255 / LedArea::kSteps);
     leds_->setLevels(levels);
     // Once the last change has left the window, the picture stands still.
     if (now - tap_.model().latestChangeNs() > kGlowWindowNs) frames_.stop();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include <QPixmap>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,9 @@ namespace lampgrid::view {
 // The LEDs: square, as large as the area allows, centred.
 class LedArea final : public QWidget {
 public:
+    // Brightness steps an LED is drawn in; a smaller change is not shown.
+    static constexpr int kSteps = 32;
+
     explicit LedArea(QWidget* parent);
 
     // Brightness levels 0..255, one per LED, row 0 the top.
@@ -36,9 +40,16 @@ protected:
 private:
     qreal pitch() const;
     QPointF origin() const;
+    // One picture of the glow and one of the lens for each step, drawn
+    // afresh only when the size of an LED changes.
+    void prepareSprites(qreal pitch, qreal pixelRatio);
 
     std::array<std::uint8_t, kCells> levels_{};
     int paints_ = 0;
+    std::array<QPixmap, kSteps + 1> glow_;
+    std::array<QPixmap, kSteps + 1> lens_;
+    qreal spritePitch_ = 0;
+    qreal spriteRatio_ = 0;
 };
 
 class BoardWindow final : public QWidget, private BoardObserver {
