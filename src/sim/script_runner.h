@@ -55,8 +55,7 @@ private:
     std::unique_ptr<BoardTap> tap_;  // every port write of Form1 passes here
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
-    struct BoardCheck;
-    std::unique_ptr<BoardCheck> boardCheck_;
+    std::unique_ptr<class BoardCheck> boardCheck_;
 };
 
 }  // namespace lampgrid::sim
