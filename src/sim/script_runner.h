@@ -29,6 +29,8 @@ public:
     // writes each difference to `errors`.
     void checkBoard(std::ostream& errors);
     std::uint64_t boardScansChecked() const;
+    // Where every port write of the program passes, for more observers.
+    BoardTap& boardTap() { return *tap_; }
     std::uint64_t boardScanFailures() const;
 
 private:
