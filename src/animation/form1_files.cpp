@@ -21,12 +21,18 @@ bool Form1::loadAnimationFile(const std::string& path) {
     std::string refusal;
     std::optional<std::vector<std::uint8_t>> cells;
     if (const std::unique_ptr<FileSource> file = platform.files.openForReading(path, refusal)) {
-        cells = readLedFile(*file, refusal);
+        std::optional<std::size_t> badLine;
+        cells = readLedFile(*file, refusal, &badLine);
+        if (badLine) {
+            std::string ignored;
+            if (const std::unique_ptr<FileSource> again = platform.files.openForReading(path, ignored))
+                refusal += ": \"" + ledLineText(*again, *badLine) + "\"";
+        }
     }
     // A file that fails half way must not leave half of itself in the store:
     // a later Save would write it over the user's animation.
     if (!cells) {
-        platform.system.report(path + ": not loaded: " + refusal);
+        platform.system.report("lampgrid: " + path + ": not loaded: " + refusal);
         return false;
     }
     Frames.swap(*cells);
@@ -83,7 +89,7 @@ void Form1::Command20_Click() {
     const bool saved = platform.files.replaceFile(
         chosen.path, [this](FileSink& sink) { return writeLedFile(sink, Frames); }, refusal);
     if (!saved) {
-        platform.system.report(chosen.path + ": not saved: " + refusal);
+        platform.system.report("lampgrid: " + chosen.path + ": not saved: " + refusal);
         return;
     }
     controls.caption = chosen.path;

@@ -20,7 +20,8 @@ std::string parseRefusal(const LedParser& parser, std::size_t cellCount) {
 }
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal) {
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine) {
     const std::uint64_t length = file.size();
     const std::int32_t frames = ledFrameCount(length);
     if (frames == 0) {
@@ -38,6 +39,7 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
         if (end == ReadEnd::Refused) return std::nullopt;
         if (end == ReadEnd::Stopped || !parser.finish()) {
             refusal = parseRefusal(parser, cells.size());
+            if (badLine && parser.lines() < cells.size()) *badLine = parser.lines();
             return std::nullopt;
         }
         return cells;
@@ -45,6 +47,37 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
         refusal = "there is not enough memory for its frames";
         return std::nullopt;
     }
+}
+
+std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit) {
+    std::string text;
+    std::size_t line = 0;
+    bool afterCr = false;
+    char buffer[4096];
+    std::string ignored;
+    readPieces(file, buffer, sizeof buffer, [&](const char* data, std::size_t size) {
+        for (const char* p = data; p != data + size; ++p) {
+            const char c = *p;
+            if (afterCr && c == '\n') {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (afterCr) {
+                if (line++ == index) return false;
+                continue;
+            }
+            if (line != index) continue;
+            if (text.size() == limit) {
+                text += "...";
+                return false;
+            }
+            const unsigned char u = static_cast<unsigned char>(c);
+            text += u < 0x20 || u == 0x7F ? '?' : c;
+        }
+        return true;
+    }, ignored);
+    return text;
 }
 
 bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells) {

@@ -15,7 +15,14 @@ namespace lampgrid {
 // Nothing, and why in `refusal`, when the file is refused by its length, turns
 // out unreadable, cannot be read, or changes its length while it is read.
 // Streams the file in pieces: beside the new store only a fixed buffer is held.
-std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal);
+// When a line holds no value, `badLine`, when given, is set to its index from 0.
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine = nullptr);
+
+// Line `index` (from 0) of `file` as the reader splits lines, at most `limit`
+// characters of it, anything unprintable shown as '?'. For saying which text
+// a refused file holds; read afresh, so reading costs nothing for it.
+std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit = 40);
 
 // Writes the lines of the store to `sink` in pieces; false once a write fails.
 bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells);

@@ -29,7 +29,7 @@ void Form1::Command35_Click() {
         }
     }
     if (!picture) {
-        platform.system.report(chosen.path + ": no picture imported: " + refusal);
+        platform.system.report("lampgrid: " + chosen.path + ": no picture imported: " + refusal);
         return;
     }
     setCanvasBackground(canvas, *picture);
@@ -51,12 +51,15 @@ void Form1::Command36_Click() {
         for (int x = 0; x < kCanvasSize; ++x)
             setCanvasPoint(canvas, x, y, controls.cell[kCanvasSize * y + x] ? kBlack : kWhite);
 
-    // From here on nothing is reported: a failing step is skipped.
+    // From here on the window says nothing: a failing step is skipped, and
+    // only the report line tells where the picture went.
     const std::optional<std::string> folder = exportFolder(controls.caption);
     if (!folder) return;
     // Fails for every frame after the first, the folder being there already.
     platform.pictures.createFolder(*folder);
-    platform.pictures.saveBmp(exportPath(*folder, CurFrame), canvasImage(canvas));
+    const std::string path = exportPath(*folder, CurFrame);
+    const bool written = platform.pictures.saveBmp(path, canvasImage(canvas));
+    platform.system.report(written ? "lampgrid: exported the grid to " + path : "lampgrid: " + path + ": not exported: it could not be written");
 }
 
 }  // namespace lampgrid

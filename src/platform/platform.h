@@ -188,6 +188,15 @@ struct Platform {
     Pictures& pictures;
     System& system;
     Files& files;
+
+    // The same platform with one part put in place of its own, for wrappers
+    // such as a tap on the port or a test's own system.
+    Platform with(PortIo& other) const {
+        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files};
+    }
+    Platform with(System& other) const {
+        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files};
+    }
 };
 
 // A platform that is one object, implementing every interface but picture

@@ -24,7 +24,7 @@ void Form1::Command28_Click() {
     std::string refusal;
     const std::unique_ptr<FileSource> file = platform.files.openForReading(chosen.path, refusal);
     if (!file) {
-        platform.system.report(chosen.path + ": no playlist read: " + refusal);
+        platform.system.report("lampgrid: " + chosen.path + ": no playlist read: " + refusal);
         return;
     }
     // Read only as far as the limits allow, whatever the file holds.
@@ -33,24 +33,27 @@ void Form1::Command28_Click() {
     if (readPieces(*file, piece, sizeof piece, [&](const char* data, std::size_t size) {
             return reader.feed(data, size);
         }, refusal) == ReadEnd::Refused) {
-        platform.system.report(chosen.path + ": no playlist read: " + refusal);
+        platform.system.report("lampgrid: " + chosen.path + ": no playlist read: " + refusal);
         return;
     }
     const PlaylistText text = reader.finish();
     for (const std::string& line : text.lines) PlayList[static_cast<std::size_t>(PlayIndex++)] = line;
     if (text.tooLong) {
-        platform.system.report(chosen.path + ": not played: it has more than " + std::to_string(kPlayListSlots) +
+        platform.system.report("lampgrid: " + chosen.path + ": not played: it has more than " + std::to_string(kPlayListSlots) +
                                " lines");
         return;
     }
     if (text.lineTooLong) {
-        platform.system.report(chosen.path + ": not played: line " + std::to_string(text.lines.size() + 1) +
+        platform.system.report("lampgrid: " + chosen.path + ": not played: line " + std::to_string(text.lines.size() + 1) +
                                " is longer than " + std::to_string(kPlaylistMaxLineBytes) + " bytes");
         return;
     }
     // Nothing to play; starting would open whatever an older list left in
     // slot 0.
-    if (text.lines.empty()) return;
+    if (text.lines.empty()) {
+        platform.system.report("lampgrid: " + chosen.path + ": not played: it holds no entries");
+        return;
+    }
     PlaylistPath = chosen.path;
     PlayCount = PlayIndex;
     PlayIndex = 0;

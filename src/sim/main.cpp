@@ -1,5 +1,6 @@
 // lampgrid-sim: runs a script against the window logic on the simulated
 // platform and prints what it asks for. See docs/simulator.md.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     }
     std::ios::sync_with_stdio(false);
     lampgrid::sim::ScriptRunner runner(std::move(lines), std::filesystem::current_path().string(), std::cout);
+    // The golden runner sets this so that every script that scans the board
+    // also checks the board's picture against the frame.
+    const char* check = std::getenv("LAMPGRID_SIM_CHECK_BOARD");
+    if (check && *check && std::string(check) != "0") runner.checkBoard(std::cerr);
     const int status = runner.run();
     std::cout.flush();
     return status;

@@ -1,9 +1,15 @@
 #include "sim/script_runner.h"
 
+#include "sim/board_check.h"
+
+#include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
+
+#include "matrix/rounding.h"
 
 namespace lampgrid::sim {
 
@@ -113,13 +119,25 @@ ScriptRunner::ScriptRunner(std::vector<std::string> lines, std::string launchFol
     : lines_(std::move(lines)), output_(output) {
     platform_ = std::make_unique<SimPlatform>([this](const std::string& line) { emit(line); });
     platform_->setProgramFolder(launchFolder);
-    bundle_ = std::make_unique<Platform>(platform_->platform());
+    tap_ = std::make_unique<BoardTap>(*platform_, *platform_);
+    bundle_ = std::make_unique<Platform>(tap_->wrap(platform_->platform()));
     form_ = std::make_unique<Form1>(*bundle_);
     platform_->setSink(form_.get());
     platform_->setScript(this);
 }
 
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() {
+    if (boardCheck_) tap_->removeObserver(boardCheck_.get());
+}
+
+void ScriptRunner::checkBoard(std::ostream& errors) {
+    if (boardCheck_) return;
+    boardCheck_ = std::make_unique<BoardCheck>(*form_, errors);
+    tap_->addObserver(boardCheck_.get());
+}
+
+std::uint64_t ScriptRunner::boardScansChecked() const { return boardCheck_ ? boardCheck_->checked() : 0; }
+std::uint64_t ScriptRunner::boardScanFailures() const { return boardCheck_ ? boardCheck_->failures() : 0; }
 
 void ScriptRunner::emit(const std::string& line) { output_ << line << '\n'; }
 
@@ -271,6 +289,8 @@ void ScriptRunner::runLine(const std::string& raw) {
         else if (rest == "empty") sim.queueAnswer({DialogAnswer::Empty, ""});
         else sim.queueAnswer({DialogAnswer::Path, rest});
     } else if (cmd == "key" && w.size() >= 2) {
+        // B, which shows or hides the board's window, has no binding in
+        // Form1: the simulator has no such window, and so does nothing.
         if (form.keyPress(restAfter(line, 1)) == Form1::KeyOutcome::Close) {
             blocked_ = true;
             form.Form_Unload();
@@ -358,6 +378,19 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         std::string s = "port " + std::to_string(writes.size()) + ":";
         for (const PortWrite& pw : writes) s += " " + SimPlatform::portWriteText(pw);
         emit(s);
+    } else if (what == "board") {
+        // Lit time over the last 16 ms: 1 ms, a full row's share, reads 9.
+        std::array<std::int64_t, kCells> lit{};
+        tap_->model().litNs(16'000'000, platform_->now(), lit);
+        emit("board");
+        for (int r = 0; r < kSide; ++r) {
+            std::string row(kSide, '0');
+            for (int c = 0; c < kSide; ++c) {
+                const double ninths = static_cast<double>(lit[static_cast<std::size_t>(r * kSide + c)]) / 1e6 * 9.0;
+                row[static_cast<std::size_t>(c)] = static_cast<char>('0' + static_cast<int>(std::min(9.0, roundHalfEven(ninths))));
+            }
+            emit(row);
+        }
     } else if (what == "now") {
         emit("now = " + millisecondsText(platform_->now()));
     } else if (commandNumber(what, n)) {

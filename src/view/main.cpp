@@ -7,7 +7,9 @@
 
 #include "app/form1.h"
 #include "view/art.h"
+#include "view/board_window.h"
 #include "view/form1_window.h"
+#include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +19,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon")));
 
     lampgrid::LinuxPlatform linuxPlatform;
-    lampgrid::Platform platform = linuxPlatform.platform();
+    // Every port write, Form1's included, passes the board's tap.
+    lampgrid::BoardTap boardTap(linuxPlatform, linuxPlatform);
+    lampgrid::Platform platform = boardTap.wrap(linuxPlatform.platform());
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
 
@@ -38,11 +42,20 @@ int main(int argc, char** argv) {
     // relative name is taken from where the program was started.
     QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
     if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+    // The board as the port drives it, and the line the program's reports go to.
+    lampgrid::view::BoardWindow boardWindow(boardTap);
+    linuxPlatform.setReportListener(
+        [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
+    boardWindow.attachToggleKey(&window);
 
     // Start-up may show a message box and end the program here.
     form.Form_Load();
     window.sync();
     window.show();
+    // The start sequence has claimed the port, or found it missing.
+    boardWindow.portFound(linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString());
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
-    return app.exec();
+    const int status = app.exec();
+    linuxPlatform.setReportListener(nullptr);
+    return status;
 }

@@ -29,8 +29,7 @@ struct ExitFixture : ::testing::Test {
     sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
     Platform simBundle = sim.platform();
     StatusSystem system{simBundle.system};
-    Platform bundle{simBundle.port,   simBundle.audio,  simBundle.clock,    simBundle.random, simBundle.timers,
-                    simBundle.events, simBundle.dialogs, simBundle.pictures, system, simBundle.files};
+    Platform bundle = simBundle.with(system);
     Form1 form{bundle};
     void SetUp() override { sim.setSink(&form); }
 };
@@ -51,9 +50,7 @@ TEST_F(ExitFixture, StartUpThatGivesUpAfterItsMessageEndsWithStatusOne) {
         sim::SimPlatform local{[](const std::string&) {}};
         Platform localBundle = local.platform();
         StatusSystem localSystem{localBundle.system};
-        Platform withStatus{localBundle.port,   localBundle.audio,   localBundle.clock,    localBundle.random,
-                            localBundle.timers, localBundle.events,  localBundle.dialogs, localBundle.pictures,
-                            localSystem, localBundle.files};
+        Platform withStatus = localBundle.with(localSystem);
         Form1 window{withStatus};
         local.setSink(&window);
         local.setAudioSetup(c.audio, 5);

@@ -57,6 +57,10 @@ public:
     void setSync(std::function<void()> sync);
     // Parent of the file dialogs and message boxes.
     void setDialogParent(QWidget* parent);
+    // Also told each reported line, after it went where the options say;
+    // set it before anything runs that could report. Called on the thread
+    // that reports.
+    void setReportListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
     // Clears both column registers of the board. For the ways out that do
     // not pass through the window's unload: signals, fatal errors.
     void clearColumns();
@@ -103,7 +107,9 @@ public:
     InstanceLock& lock() { return lock_; }
 
 private:
-    std::function<void(const std::string&)> report_;
+    using Report = std::function<void(const std::string&)>;
+    Report listener_;
+    Report report_;
     SyncHook sync_;
     QtEventLoop events_;
     QtTimers timers_;
