@@ -113,7 +113,8 @@ ScriptRunner::ScriptRunner(std::vector<std::string> lines, std::string launchFol
     : lines_(std::move(lines)), output_(output) {
     platform_ = std::make_unique<SimPlatform>([this](const std::string& line) { emit(line); });
     platform_->setProgramFolder(launchFolder);
-    bundle_ = std::make_unique<Platform>(platform_->platform());
+    tap_ = std::make_unique<BoardTap>(*platform_, *platform_);
+    bundle_ = std::make_unique<Platform>(tap_->wrap(platform_->platform()));
     form_ = std::make_unique<Form1>(*bundle_);
     platform_->setSink(form_.get());
     platform_->setScript(this);

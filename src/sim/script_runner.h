@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/board/board_tap.h"
 #include "platform/sim/sim_platform.h"
 
 namespace lampgrid::sim {
@@ -44,6 +45,7 @@ private:
     bool started_ = false;
     bool blocked_ = true;          // no command runs inside start-up
     std::unique_ptr<SimPlatform> platform_;
+    std::unique_ptr<BoardTap> tap_;  // every port write of Form1 passes here
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
 };

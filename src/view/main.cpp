@@ -4,6 +4,7 @@
 #include "app/form1.h"
 #include "view/art.h"
 #include "view/form1_window.h"
+#include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon")));
 
     lampgrid::LinuxPlatform linuxPlatform;
-    lampgrid::Platform platform = linuxPlatform.platform();
+    // Every port write, Form1's included, passes the board's tap.
+    lampgrid::BoardTap boardTap(linuxPlatform, linuxPlatform);
+    lampgrid::Platform platform = boardTap.wrap(linuxPlatform.platform());
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
 
