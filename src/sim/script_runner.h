@@ -24,6 +24,9 @@ public:
     std::int64_t due() const override { return due_; }
     void runNext() override;
 
+    // Where every port write of the window passes, for observers of the board.
+    BoardTap& boardTap() { return *tap_; }
+
 private:
     struct ScriptError {
         std::string reason;

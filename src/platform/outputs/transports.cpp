@@ -1,0 +1,92 @@
+#include "platform/outputs/transports.h"
+
+#include <QSerialPort>
+#include <QUdpSocket>
+#include <QVariant>
+
+namespace lampgrid::outputs {
+
+namespace {
+
+class UdpTransport final : public Transport {
+public:
+    UdpTransport(const OutputSpec& spec, const QHostAddress& address)
+        : address_(address), port_(spec.port), multicast_(spec.host == kMulticastHost) {}
+
+    std::string open() override {
+        socket_ = std::make_unique<QUdpSocket>();
+        const bool v6 = !multicast_ && address_.protocol() == QAbstractSocket::IPv6Protocol;
+        if (!socket_->bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0))
+            return "no UDP socket: " + socket_->errorString().toStdString();
+        if (multicast_) socket_->setSocketOption(QAbstractSocket::MulticastTtlOption, QVariant(1));
+        return {};
+    }
+
+    std::string send(const Packet& p) override {
+        const QHostAddress to = multicast_ ? QHostAddress((239u << 24) | (255u << 16) | p.universe) : address_;
+        const auto data = reinterpret_cast<const char*>(p.bytes.data());
+        const auto size = static_cast<qint64>(p.bytes.size());
+        if (socket_->writeDatagram(data, size, to, port_) == size) return {};
+        return "sending to " + to.toString().toStdString() + ":" + std::to_string(port_) +
+               " failed: " + socket_->errorString().toStdString();
+    }
+
+    bool failureIsFinal() const override { return false; }
+
+private:
+    QHostAddress address_;
+    quint16 port_;
+    bool multicast_;
+    std::unique_ptr<QUdpSocket> socket_;
+};
+
+class SerialTransport final : public Transport {
+public:
+    explicit SerialTransport(const OutputSpec& spec) : spec_(spec) {}
+
+    std::string open() override {
+        port_ = std::make_unique<QSerialPort>(QString::fromStdString(spec_.device));
+        port_->setBaudRate(spec_.baud);
+        port_->setDataBits(QSerialPort::Data8);
+        port_->setParity(QSerialPort::NoParity);
+        port_->setStopBits(QSerialPort::OneStop);
+        port_->setFlowControl(QSerialPort::NoFlowControl);
+        if (!port_->open(QIODevice::WriteOnly))
+            return "cannot open " + spec_.device + ": " + port_->errorString().toStdString();
+        // Some boards only take their settings once open.
+        port_->setBaudRate(spec_.baud);
+        return {};
+    }
+
+    std::string send(const Packet& p) override {
+        if (port_->error() == QSerialPort::TimeoutError) port_->clearError();
+        // A device that cannot keep up loses whole frames, never parts of one.
+        if (port_->bytesToWrite() > kBacklog) port_->waitForBytesWritten(kWaitMs);
+        if (port_->bytesToWrite() > kBacklog) return {};
+        if (port_->write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<qint64>(p.bytes.size())) < 0)
+            return spec_.device + ": " + port_->errorString().toStdString();
+        while (port_->bytesToWrite() > 0 && port_->waitForBytesWritten(kWaitMs)) {
+        }
+        if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError)
+            return spec_.device + ": " + port_->errorString().toStdString();
+        return {};
+    }
+
+    bool failureIsFinal() const override { return true; }
+
+private:
+    static constexpr qint64 kBacklog = 4096;
+    static constexpr int kWaitMs = 1000;
+    OutputSpec spec_;
+    std::unique_ptr<QSerialPort> port_;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> udpTransport(const OutputSpec& spec, const QHostAddress& address) {
+    return std::make_unique<UdpTransport>(spec, address);
+}
+
+std::unique_ptr<Transport> serialTransport(const OutputSpec& spec) { return std::make_unique<SerialTransport>(spec); }
+
+}  // namespace lampgrid::outputs
