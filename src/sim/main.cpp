@@ -1,9 +1,11 @@
 // lampgrid-sim: runs a script against the window logic on the simulated
 // platform and prints what it asks for. See docs/simulator.md.
+#include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "platform/outputs/board_outputs.h"
@@ -59,6 +61,9 @@ int main(int argc, char** argv) {
 
     // The outputs keep every frame, in order: the script's virtual time runs
     // far faster than any network would be asked to in the real program.
+    // Qt's name lookup and sockets want an application object.
+    std::optional<QCoreApplication> app;
+    if (!outputUrls.empty()) app.emplace(argc, argv);
     lampgrid::outputs::BoardOutputs outputs({lampgrid::outputs::simulatorCid(), 0,
                                              [](const std::string& line) { std::cerr << line << "\n"; }});
     for (const std::string& url : outputUrls) outputs.add(url);

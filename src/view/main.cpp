@@ -6,6 +6,7 @@
 #include "view/form1_window.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/outputs/board_outputs.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,6 +19,17 @@ int main(int argc, char** argv) {
     lampgrid::Platform platform = boardTap.wrap(linuxPlatform.platform());
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
+
+    // LED hardware on the network or a serial port: `--output URL`, repeatable.
+    lampgrid::outputs::BoardOutputs outputs(
+        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == QStringLiteral("--output")) outputs.add(arguments[++i].toStdString());
+    boardTap.addObserver(&outputs);
+    linuxPlatform.setBeforeEnd([&outputs] {
+        outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    });
 
     lampgrid::view::Form1Window window(form);
     linuxPlatform.setDialogParent(&window);

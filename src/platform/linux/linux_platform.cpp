@@ -71,6 +71,9 @@ void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
     [[maybe_unused]] const int r = ::chdir(folder.c_str());
 }
 
-void LinuxPlatform::endProgram() { termination::endNow(0); }
+void LinuxPlatform::endProgram() {
+    if (beforeEnd_) beforeEnd_();
+    termination::endNow(0);
+}
 
 }  // namespace lampgrid

@@ -48,6 +48,9 @@ public:
     void setSync(std::function<void()> sync);
     // Parent of the file dialogs and message boxes.
     void setDialogParent(QWidget* parent);
+    // Runs just before the program ends through endProgram(), for what must
+    // still leave the process (the outputs' switch-off frames).
+    void setBeforeEnd(std::function<void()> beforeEnd) { beforeEnd_ = std::move(beforeEnd); }
     // Clears both column registers of the board. For the ways out that do
     // not pass through the window's unload: signals, fatal errors.
     void clearColumns();
@@ -95,6 +98,7 @@ public:
 
 private:
     std::function<void(const std::string&)> report_;
+    std::function<void()> beforeEnd_;
     SyncHook sync_;
     QtEventLoop events_;
     QtTimers timers_;

@@ -125,7 +125,7 @@ void BoardOutputs::reportFailures() {
 }
 
 Cid installationCid() {
-    QSettings settings;
+    QSettings settings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid"));
     QByteArray id = QByteArray::fromHex(settings.value(QStringLiteral("outputs/e131Cid")).toByteArray());
     if (id.size() != 16) {
         id = QUuid::createUuid().toRfc4122();
