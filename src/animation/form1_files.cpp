@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "animation/led_file.h"
@@ -16,10 +17,14 @@ FileDialogRequest animationDialog(DialogKind kind) {
 }  // namespace
 
 bool Form1::loadAnimationFile(const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> cells = readLedFile(path);
+    std::string why;
+    std::optional<std::vector<std::uint8_t>> cells = readLedFile(path, &why);
     // A file that fails half way must not leave half of itself in the store:
     // a later Save would write it over the user's animation.
-    if (!cells) return false;
+    if (!cells) {
+        platform.system.report("lampgrid: " + path + " refused: " + why);
+        return false;
+    }
     Frames.swap(*cells);
     FrameCount = static_cast<std::int32_t>(Frames.size() / kCells);
     CurFrame = 1;

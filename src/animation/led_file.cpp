@@ -7,7 +7,9 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "animation/led_format.h"
 
@@ -17,34 +19,80 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+// Line `index` (from 0) of the file as the parser splits lines, at most
+// `limit` characters of it, anything unprintable shown as '?'. Read afresh,
+// only once a file has been refused, so reading costs nothing for it.
+std::string lineText(const std::string& path, std::size_t index, std::size_t limit = 40) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    std::size_t line = 0;
+    bool afterCr = false;
+    for (char c; in.get(c);) {
+        if (afterCr && c == '\n') {
+            afterCr = false;
+            continue;
+        }
+        afterCr = c == '\r';
+        if (afterCr) {
+            if (line++ == index) break;
+            continue;
+        }
+        if (line != index) continue;
+        if (text.size() == limit) {
+            text += "...";
+            break;
+        }
+        const unsigned char u = static_cast<unsigned char>(c);
+        text += u < 0x20 || u == 0x7F ? '?' : c;
+    }
+    return text;
+}
+
+std::optional<std::vector<std::uint8_t>> refused(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> readLedFile(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> readLedFile(const std::string& path, std::string* why) {
     std::error_code ec;
     // A folder opens like a file here and only fails on the first read.
-    if (fs::is_directory(path, ec)) return std::nullopt;
+    if (fs::is_directory(path, ec)) return refused(why, "is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return refused(why, "cannot be opened");
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
-    if (!in || length < 0) return std::nullopt;
+    if (!in || length < 0) return refused(why, "cannot be read");
     in.seekg(0, std::ios::beg);
     const std::int32_t frames = ledFrameCount(static_cast<std::uint64_t>(length));
-    if (frames == 0) return std::nullopt;
+    if (frames == 0)
+        return refused(why, static_cast<std::uint64_t>(length) < kLedFrameBytes
+                                ? std::to_string(length) + " bytes are less than one frame (" +
+                                      std::to_string(kLedFrameBytes) + " bytes)"
+                                : "too large (" + std::to_string(length) + " bytes)");
     try {
         std::vector<std::uint8_t> cells(256u * static_cast<std::size_t>(frames), 0);
         const auto chunk = std::make_unique<char[]>(kChunkBytes);
         LedParser parser(cells.data(), cells.size());
         // The file is read to its end, whatever length it had when opened.
-        while (in) {
+        bool ok = true;
+        while (in && ok) {
             in.read(chunk.get(), static_cast<std::streamsize>(kChunkBytes));
-            if (in.bad()) return std::nullopt;
-            if (!parser.feed(chunk.get(), static_cast<std::size_t>(in.gcount()))) return std::nullopt;
+            if (in.bad()) return refused(why, "cannot be read");
+            ok = parser.feed(chunk.get(), static_cast<std::size_t>(in.gcount()));
         }
-        if (!parser.finish()) return std::nullopt;
-        return cells;
+        if (ok && parser.finish()) return cells;
+        // The parser stopped on the line it could not take.
+        const std::size_t bad = parser.lines();
+        const std::string at = "line " + std::to_string(bad + 1) + ": ";
+        if (bad >= cells.size())
+            return refused(why, at + "more lines than its length holds (" + std::to_string(frames) +
+                                    (frames == 1 ? " frame)" : " frames)"));
+        return refused(why, at + "\"" + lineText(path, bad) + "\" is not a value from 0 to 255");
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return refused(why, "needs more memory than there is");
     }
 }
 

@@ -1,6 +1,7 @@
 // "BMP" takes a frame from a picture file, "S" writes the grid out as one.
 // Both go through the canvas of Picture1.
 #include <optional>
+#include <string>
 
 #include "app/form1.h"
 #include "bitmaps/canvas.h"
@@ -17,7 +18,7 @@ void Form1::Command35_Click() {
     if (chosen.path.empty()) return;
 
     const std::optional<RgbImage> picture = platform.pictures.load(chosen.path);
-    if (!picture) return;
+    if (!picture) return platform.system.report("lampgrid: " + chosen.path + " is not a picture that can be read");
     setCanvasBackground(canvas, *picture);
 
     for (int y = 0; y < kCanvasSize; ++y)
@@ -37,12 +38,15 @@ void Form1::Command36_Click() {
         for (int x = 0; x < kCanvasSize; ++x)
             setCanvasPoint(canvas, x, y, controls.cell[kCanvasSize * y + x] ? kBlack : kWhite);
 
-    // From here on nothing is reported: a failing step is skipped.
+    // From here on the window says nothing: a failing step is skipped, and
+    // only the report line tells where the picture went.
     const std::optional<std::string> folder = exportFolder(controls.caption);
     if (!folder) return;
     // Fails for every frame after the first, the folder being there already.
     platform.pictures.createFolder(*folder);
-    platform.pictures.saveBmp(exportPath(*folder, CurFrame), canvasImage(canvas));
+    const std::string path = exportPath(*folder, CurFrame);
+    platform.system.report(platform.pictures.saveBmp(path, canvasImage(canvas)) ? "lampgrid: exported the grid to " + path
+                                                                                 : "lampgrid: " + path + " could not be written");
 }
 
 }  // namespace lampgrid

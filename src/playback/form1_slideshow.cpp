@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 #include <ios>
+#include <string>
 
 #include "app/form1.h"
 #include "playback/playlist.h"
@@ -23,18 +24,20 @@ void Form1::Command28_Click() {
     PlaylistText text;
     try {
         std::ifstream in(chosen.path, std::ios::binary);
-        if (!in) return;
+        if (!in) return platform.system.report("lampgrid: " + chosen.path + " refused: cannot be opened");
         text = readPlaylist(in);
     } catch (const std::ios_base::failure&) {
         // A read that fails under the stream (a folder, a device error)
         // throws from the buffer; such a file holds no playlist.
-        return;
+        return platform.system.report("lampgrid: " + chosen.path + " refused: cannot be read");
     }
     for (const std::string& line : text.lines) PlayList[static_cast<std::size_t>(PlayIndex++)] = line;
-    if (text.tooLong) return;
+    if (text.tooLong)
+        return platform.system.report("lampgrid: " + chosen.path + " refused: line " + std::to_string(kPlaylistMaxLines + 1) +
+                                      ": more than " + std::to_string(kPlaylistMaxLines) + " entries");
     // Nothing to play; starting would open whatever an older list left in
     // slot 0.
-    if (text.lines.empty()) return;
+    if (text.lines.empty()) return platform.system.report("lampgrid: " + chosen.path + " refused: it holds no entries");
     PlaylistPath = chosen.path;
     PlayCount = PlayIndex;
     PlayIndex = 0;

@@ -42,6 +42,8 @@ public:
     std::uint64_t scanCount() const { return scanCount_; }
 
     // The board's state now, for tests and for showing it.
+    // When what the board shows last changed.
+    std::int64_t latestChangeNs() const { return history_[newest_].ns; }
     int selectedRow() const { return row_; }
     std::uint8_t leftLatch() const { return left_; }
     std::uint8_t rightLatch() const { return right_; }

@@ -2,6 +2,7 @@
 // platform and prints what it asks for. See docs/simulator.md.
 #include <QCoreApplication>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
 
     lampgrid::sim::ScriptRunner runner(std::move(lines), std::filesystem::current_path().string(), std::cout);
     runner.boardTap().addObserver(&outputs);
+    // The golden runner sets this so that every script that scans the board
+    // also checks the board's picture against the frame.
+    const char* check = std::getenv("LAMPGRID_SIM_CHECK_BOARD");
+    if (check && *check && std::string(check) != "0") runner.checkBoard(std::cerr);
     const int status = runner.run();
     std::cout.flush();
     outputs.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));

@@ -1,9 +1,13 @@
 #include "sim/script_runner.h"
 
+#include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
+
+#include "matrix/rounding.h"
 
 namespace lampgrid::sim {
 
@@ -120,7 +124,62 @@ ScriptRunner::ScriptRunner(std::vector<std::string> lines, std::string launchFol
     platform_->setScript(this);
 }
 
-ScriptRunner::~ScriptRunner() = default;
+// The board's own picture of each scan must be the frame the refresh loop
+// scanned: values 1 lit, all else dark. A scan during which the frame
+// changed shows rows of both, so only scans over an unchanged frame count.
+struct ScriptRunner::BoardCheck final : BoardObserver {
+    BoardCheck(const Form1& form, std::ostream& errors) : form(form), errors(errors) {}
+
+    std::bitset<kCells> frame() const {
+        std::bitset<kCells> bits;
+        const std::size_t b = frameOffset(form.CurFrame);
+        if (form.CurFrame < 1 || b + kCells > form.Frames.size()) return bits;
+        for (std::size_t k = 0; k < kCells; ++k) bits[k] = form.Frames[b + k] == 1;
+        return bits;
+    }
+
+    void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override {
+        const std::bitset<kCells> now = frame();
+        if (seen && now == before) {
+            ++checked;
+            if (picture != now) {
+                ++failures;
+                errors << "board check failed: the scan completed at " << ns << " ns shows\n";
+                for (int r = 0; r < kSide; ++r) {
+                    for (int c = 0; c < kSide; ++c) {
+                        const std::size_t k = static_cast<std::size_t>(r * kSide + c);
+                        errors << (picture[k] ? '#' : '.');
+                    }
+                    errors << "  ";
+                    for (int c = 0; c < kSide; ++c) errors << (now[static_cast<std::size_t>(r * kSide + c)] ? '#' : '.');
+                    errors << '\n';
+                }
+            }
+        }
+        seen = true;
+        before = now;
+    }
+
+    const Form1& form;
+    std::ostream& errors;
+    bool seen = false;
+    std::bitset<kCells> before;
+    std::uint64_t checked = 0;
+    std::uint64_t failures = 0;
+};
+
+ScriptRunner::~ScriptRunner() {
+    if (boardCheck_) tap_->removeObserver(boardCheck_.get());
+}
+
+void ScriptRunner::checkBoard(std::ostream& errors) {
+    if (boardCheck_) return;
+    boardCheck_ = std::make_unique<BoardCheck>(*form_, errors);
+    tap_->addObserver(boardCheck_.get());
+}
+
+std::uint64_t ScriptRunner::boardScansChecked() const { return boardCheck_ ? boardCheck_->checked : 0; }
+std::uint64_t ScriptRunner::boardScanFailures() const { return boardCheck_ ? boardCheck_->failures : 0; }
 
 void ScriptRunner::emit(const std::string& line) { output_ << line << '\n'; }
 
@@ -308,6 +367,8 @@ void ScriptRunner::runLine(const std::string& raw) {
         form.Frames[256u * static_cast<std::size_t>(f - 1) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
     } else if (cmd == "trace" && w.size() == 3 && w[1] == "port" && (w[2] == "on" || w[2] == "off")) {
         sim.setTracePort(w[2] == "on");
+    } else if (cmd == "key" && w.size() == 2 && w[1] == "B") {
+        // B shows or hides the board's window; the simulator has none.
     } else if (cmd == "print" && w.size() >= 2) {
         print(w, restAfter(line, 1));
     } else if (cmd == "start" || cmd == "folder" || cmd == "instance" ||
@@ -352,6 +413,19 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         std::string s = "port " + std::to_string(writes.size()) + ":";
         for (const PortWrite& pw : writes) s += " " + SimPlatform::portWriteText(pw);
         emit(s);
+    } else if (what == "board") {
+        // Lit time over the last 16 ms: 1 ms, a full row's share, reads 9.
+        std::array<std::int64_t, kCells> lit{};
+        tap_->model().litNs(16'000'000, platform_->now(), lit);
+        emit("board");
+        for (int r = 0; r < kSide; ++r) {
+            std::string row(kSide, '0');
+            for (int c = 0; c < kSide; ++c) {
+                const double ninths = static_cast<double>(lit[static_cast<std::size_t>(r * kSide + c)]) / 1e6 * 9.0;
+                row[static_cast<std::size_t>(c)] = static_cast<char>('0' + static_cast<int>(std::min(9.0, roundHalfEven(ninths))));
+            }
+            emit(row);
+        }
     } else if (what == "now") {
         emit("now = " + millisecondsText(platform_->now()));
     } else if (commandNumber(what, n)) {

@@ -26,6 +26,12 @@ public:
 
     // Where every port write of the window passes, for observers of the board.
     BoardTap& boardTap() { return *tap_; }
+    // From now on, checks every complete scan of the board against the
+    // current frame, when that frame stood unchanged through the scan, and
+    // writes each difference to `errors`.
+    void checkBoard(std::ostream& errors);
+    std::uint64_t boardScansChecked() const;
+    std::uint64_t boardScanFailures() const;
 
 private:
     struct ScriptError {
@@ -51,6 +57,8 @@ private:
     std::unique_ptr<BoardTap> tap_;  // every port write of Form1 passes here
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
+    struct BoardCheck;
+    std::unique_ptr<BoardCheck> boardCheck_;
 };
 
 }  // namespace lampgrid::sim

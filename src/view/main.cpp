@@ -3,6 +3,7 @@
 
 #include "app/form1.h"
 #include "view/art.h"
+#include "view/board_window.h"
 #include "view/form1_window.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
@@ -20,6 +21,16 @@ int main(int argc, char** argv) {
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
 
+    lampgrid::view::Form1Window window(form);
+    linuxPlatform.setDialogParent(&window);
+    linuxPlatform.setSync([&window] { window.sync(); });
+
+    // The board as the port drives it, and the line the program's reports go to.
+    lampgrid::view::BoardWindow boardWindow(boardTap);
+    linuxPlatform.setReportListener(
+        [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
+    boardWindow.attachToggleKey(&window);
+
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(
         {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
@@ -31,13 +42,15 @@ int main(int argc, char** argv) {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });
 
-    lampgrid::view::Form1Window window(form);
-    linuxPlatform.setDialogParent(&window);
-    linuxPlatform.setSync([&window] { window.sync(); });
-
     // Start-up may show a message box and end the program here.
     form.Form_Load();
     window.sync();
     window.show();
-    return app.exec();
+    // The start sequence has claimed the port, or found it missing.
+    const bool board = linuxPlatform.port().isOpen();
+    boardWindow.setSource(board ? QString::fromStdString(linuxPlatform.port().path()) : QString());
+    if (!board) boardWindow.show();
+    const int status = app.exec();
+    linuxPlatform.setReportListener(nullptr);
+    return status;
 }

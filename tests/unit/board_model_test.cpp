@@ -4,11 +4,13 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/board/board_tap.h"
 #include "port/board_model.h"
+#include "sim/script_runner.h"
 
 namespace lampgrid {
 namespace {
@@ -279,3 +281,38 @@ TEST(BoardTap, ForwardsEveryWriteUnchangedAndTellsOfEachScan) {
 
 }  // namespace
 }  // namespace lampgrid
+
+namespace lampgrid::sim {
+namespace {
+
+// The check the golden scripts run: it must compare scans, not only pass.
+TEST(BoardCheck, ComparesTheScansOfAnUnchangedFrame) {
+    std::ostringstream out, errors;
+    ScriptRunner runner({"start", "poke 1 0 1", "poke 1 255 1", "poke 1 17 2", "click Command19", "wait 100",
+                         "poke 1 3 1", "wait 50", "close"},
+                        ".", out);
+    runner.checkBoard(errors);
+    EXPECT_EQ(runner.run(), 0);
+    // Scans over about 148 ms, 16 ms each; the ones cut by the start, the
+    // poke and the close are left out.
+    EXPECT_GE(runner.boardScansChecked(), 6u);
+    EXPECT_EQ(runner.boardScanFailures(), 0u);
+    EXPECT_EQ(errors.str(), "");
+}
+
+// A dot lit only while the scan passed its row, with the frame the same
+// before and after the scan: the board showed what the frame does not hold.
+TEST(BoardCheck, ReportsAScanThatDiffersFromTheFrame) {
+    std::ostringstream out, errors;
+    ScriptRunner runner({"start", "click Command19", "wait 18", "poke 1 0 1", "wait 13.5", "poke 1 0 0", "wait 20",
+                         "close"},
+                        ".", out);
+    runner.checkBoard(errors);
+    EXPECT_EQ(runner.run(), 0);
+    EXPECT_EQ(runner.boardScanFailures(), 1u);
+    EXPECT_NE(errors.str().find("board check failed"), std::string::npos);
+    EXPECT_NE(errors.str().find("#...............  ................"), std::string::npos) << errors.str();
+}
+
+}  // namespace
+}  // namespace lampgrid::sim

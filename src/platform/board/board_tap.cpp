@@ -11,8 +11,11 @@ void BoardTap::write(std::uint32_t address, std::uint8_t value) {
     const std::uint64_t before = model_.scanCount();
     const std::int64_t ns = clock_.monotonicNs();
     model_.write(address, value, ns);
-    if (model_.scanCount() != before)
-        for (BoardObserver* o : observers_) o->scanCompleted(model_.lastScan(), ns);
+    const bool completed = model_.scanCount() != before;
+    for (BoardObserver* o : observers_) {
+        if (completed) o->scanCompleted(model_.lastScan(), ns);
+        o->boardWritten(ns);
+    }
 }
 
 void BoardTap::refreshStopped() {

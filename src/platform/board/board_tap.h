@@ -21,6 +21,8 @@ struct BoardObserver {
     virtual void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) = 0;
     // The refresh loop has ended ("LPT off"), at time `ns`.
     virtual void refreshStopped(std::int64_t /*ns*/) {}
+    // Every write, after the model has taken it: the board may look different.
+    virtual void boardWritten(std::int64_t ns) { (void)ns; }
 };
 
 class BoardTap final : public PortIo {

@@ -26,7 +26,11 @@ std::string lockPathFor(const std::string& given) {
 LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options{}) {}
 
 LinuxPlatform::LinuxPlatform(Options options)
-    : report_(options.report ? std::move(options.report) : toStandardError),
+    : report_([this, to = options.report ? std::move(options.report) : Report(toStandardError)](
+                  const std::string& line) {
+          to(line);
+          if (listener_) listener_(line);
+      }),
       events_(sync_),
       timers_(sync_),
       port_(options.device ? *options.device : systemPpdevDevice(),

@@ -51,6 +51,10 @@ public:
     // Runs just before the program ends through endProgram(), for what must
     // still leave the process (the outputs' switch-off frames).
     void setBeforeEnd(std::function<void()> beforeEnd) { beforeEnd_ = std::move(beforeEnd); }
+    // Also told each reported line, after it went where the options say;
+    // set it before anything runs that could report. Called on the thread
+    // that reports.
+    void setReportListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
     // Clears both column registers of the board. For the ways out that do
     // not pass through the window's unload: signals, fatal errors.
     void clearColumns();
@@ -97,8 +101,10 @@ public:
     InstanceLock& lock() { return lock_; }
 
 private:
-    std::function<void(const std::string&)> report_;
     std::function<void()> beforeEnd_;
+    using Report = std::function<void(const std::string&)>;
+    Report listener_;
+    Report report_;
     SyncHook sync_;
     QtEventLoop events_;
     QtTimers timers_;
