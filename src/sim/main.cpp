@@ -13,23 +13,22 @@
 #include "sim/script_runner.h"
 
 int main(int argc, char** argv) {
+    // lampgrid-sim [--output URL]... [SCRIPT]
     std::vector<std::string> outputUrls;
     std::vector<std::string> files;
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--output" && i + 1 < argc) {
-            outputUrls.push_back(argv[++i]);
+        if (arg == "--output") {
+            if (i + 1 < argc) outputUrls.push_back(argv[++i]);
+            else usage = true;
         } else if (arg.rfind("--output=", 0) == 0) {
             outputUrls.push_back(arg.substr(9));
-        } else if (arg == "--output" || (arg.size() > 1 && arg[0] == '-' && files.empty() && arg != "-")) {
-            files.clear();
-            files.push_back("");
-            break;
         } else {
             files.push_back(arg);
         }
     }
-    if (files.size() > 1 || (files.size() == 1 && files[0].empty())) {
+    if (usage || files.size() > 1) {
         std::cerr << "usage: lampgrid-sim [--output URL]... [SCRIPT]\n";
         return 2;
     }

@@ -347,6 +347,12 @@ TEST(OutputStreams, E131SwitchOffSendsDarkThenThreeTerminatedPerUniverse) {
     EXPECT_EQ(s.scanCompleted(cells({0, 255}), 3'000).size(), 2u);
 }
 
+TEST(OutputStreams, MulticastGroupsOfUniverses) {
+    EXPECT_EQ(e131MulticastGroup(1), 0xEFFF0001u);       // 239.255.0.1
+    EXPECT_EQ(e131MulticastGroup(0x1234), 0xEFFF1234u);  // 239.255.18.52
+    EXPECT_EQ(e131MulticastGroup(63999), 0xEFFFF9FFu);   // 239.255.249.255
+}
+
 TEST(OutputStreams, ArtNetOneChannelAndSequence) {
     OutputStream s(*parseOutputUrl("artnet://h/3?channels=1").spec, Cid{});
     for (int i = 1; i <= 256; ++i) {

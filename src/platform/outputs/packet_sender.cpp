@@ -13,8 +13,11 @@ PacketSender::PacketSender(MakeTransport make, std::size_t maxPending)
 
 PacketSender::~PacketSender() {
     {
+        // What drain() did not send in its time is given up, so that a
+        // stalled device cannot hold the program's end.
         std::lock_guard lock(mutex_);
         stop_ = true;
+        queue_.clear();
     }
     wake_.notify_all();
     if (thread_) thread_->wait();

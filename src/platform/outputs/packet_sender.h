@@ -40,8 +40,9 @@ public:
     // `maxPending`: how many frames may wait; when more come, the oldest
     // that may be dropped is (0: no limit, for the simulator's exact record).
     PacketSender(MakeTransport make, std::size_t maxPending);
-    // Sends what is waiting, then ends the thread.
-    ~PacketSender();  // defined where QThread is complete
+    // Ends the thread once the frame in flight has gone; what still waits
+    // is dropped (drain() first to send it).
+    ~PacketSender();
     PacketSender(const PacketSender&) = delete;
     PacketSender& operator=(const PacketSender&) = delete;
 

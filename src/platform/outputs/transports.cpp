@@ -23,7 +23,7 @@ public:
     }
 
     std::string send(const Packet& p) override {
-        const QHostAddress to = multicast_ ? QHostAddress((239u << 24) | (255u << 16) | p.universe) : address_;
+        const QHostAddress to = multicast_ ? QHostAddress(e131MulticastGroup(p.universe)) : address_;
         const auto data = reinterpret_cast<const char*>(p.bytes.data());
         const auto size = static_cast<qint64>(p.bytes.size());
         if (socket_->writeDatagram(data, size, to, port_) == size) return {};
