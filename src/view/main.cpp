@@ -5,6 +5,7 @@
 #include "view/art.h"
 #include "view/board_window.h"
 #include "view/form1_window.h"
+#include "view/outputs_dialog.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
@@ -34,10 +35,13 @@ int main(int argc, char** argv) {
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(
         {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+    lampgrid::view::addSavedOutputs(outputs);
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
         if (arguments[i] == QStringLiteral("--output")) outputs.add(arguments[++i].toStdString());
     boardTap.addObserver(&outputs);
+    lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
+    outputsDialog.attachButton(boardWindow);
     linuxPlatform.setBeforeEnd([&outputs] {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });

@@ -111,7 +111,9 @@ TEST(SerialOutput, AMissingDeviceIsReportedAndStaysOff) {
     std::vector<std::string> reports;
     BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
     EXPECT_FALSE(outputs.add("serial:///dev/lampgrid-no-such-tty?protocol=mono"));
-    EXPECT_EQ(outputs.size(), 0u);
+    EXPECT_EQ(outputs.active(), 0u);
+    ASSERT_EQ(outputs.entries().size(), 1u);
+    EXPECT_NE(outputs.entries()[0].error.find("cannot open"), std::string::npos);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("output \"serial:///dev/lampgrid-no-such-tty?protocol=mono\": cannot open"),
               std::string::npos)

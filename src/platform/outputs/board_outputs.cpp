@@ -33,12 +33,22 @@ BoardOutputs::BoardOutputs(Options options) : options_(std::move(options)) {
 }
 
 BoardOutputs::~BoardOutputs() {
-    for (auto& o : outputs_) o->sender->drain(std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (auto& o : outputs_)
+        if (o->sender) o->sender->drain(deadline);
+    for (auto& r : retired_) r->drain(deadline);
 }
 
-bool BoardOutputs::add(const std::string& url) {
+bool BoardOutputs::add(const std::string& url, bool enabled, bool saved) {
+    auto out = std::make_unique<Output>();
+    out->entry = Entry{url, enabled, saved, {}};
+    Output& o = *out;
+    outputs_.push_back(std::move(out));
+
     ParsedOutput parsed = parseOutputUrl(url);
     if (!parsed.spec) {
+        // The parser's message names the URL already.
+        o.entry.error = parsed.error.substr(parsed.error.find("\": ") + 3);
         options_.report(parsed.error + "; that output stays off");
         return false;
     }
@@ -50,6 +60,7 @@ bool BoardOutputs::add(const std::string& url) {
         std::string why;
         const std::optional<QHostAddress> address = resolve(spec.host, why);
         if (!address) {
+            o.entry.error = why;
             options_.report("output \"" + url + "\": " + why + "; that output stays off");
             return false;
         }
@@ -57,17 +68,45 @@ bool BoardOutputs::add(const std::string& url) {
     }
     auto sender = std::make_unique<PacketSender>(std::move(make), options_.maxPendingFrames);
     if (const std::string why = sender->start(); !why.empty()) {
+        o.entry.error = why;
         options_.report("output \"" + url + "\": " + why + "; that output stays off");
         return false;
     }
-    outputs_.push_back(std::make_unique<Output>(Output{OutputStream(spec, options_.cid), std::move(sender), false}));
+    o.stream.emplace(spec, options_.cid);
+    o.sender = std::move(sender);
     return true;
 }
 
-std::vector<std::string> BoardOutputs::urls() const {
-    std::vector<std::string> out;
-    for (const auto& o : outputs_) out.push_back(o->stream.spec().url);
+std::vector<BoardOutputs::Entry> BoardOutputs::entries() const {
+    std::vector<Entry> out;
+    for (const auto& o : outputs_) out.push_back(o->entry);
     return out;
+}
+
+void BoardOutputs::switchOff(Output& o) {
+    if (o.sender && o.live) o.sender->hand(o.stream->switchedOff(), true);
+    o.live = false;
+}
+
+void BoardOutputs::setEnabled(std::size_t index, bool enabled) {
+    if (index >= outputs_.size()) return;
+    Output& o = *outputs_[index];
+    if (!enabled) switchOff(o);
+    o.entry.enabled = enabled;
+}
+
+void BoardOutputs::remove(std::size_t index) {
+    if (index >= outputs_.size()) return;
+    Output& o = *outputs_[index];
+    switchOff(o);
+    if (o.sender) retired_.push_back(std::move(o.sender));
+    outputs_.erase(outputs_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::size_t BoardOutputs::active() const {
+    std::size_t n = 0;
+    for (const auto& o : outputs_) n += o->sends() ? 1 : 0;
+    return n;
 }
 
 void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) {
@@ -76,7 +115,8 @@ void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_
         return;
     }
     for (auto& o : outputs_) {
-        std::vector<Packet> packets = o->stream.scanCompleted(picture, ns);
+        if (!o->sends()) continue;
+        std::vector<Packet> packets = o->stream->scanCompleted(picture, ns);
         if (packets.empty()) continue;
         o->live = true;
         o->sender->hand(std::move(packets));
@@ -86,42 +126,50 @@ void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_
 
 void BoardOutputs::refreshStopped(std::int64_t) {
     refreshing_ = false;
+    // The dark frame goes out whether or not a picture did.
     for (auto& o : outputs_) {
+        if (!o->sends()) continue;
         o->live = false;
-        o->sender->hand(o->stream.switchedOff(), true);
+        o->sender->hand(o->stream->switchedOff(), true);
     }
     reportFailures();
 }
 
 void BoardOutputs::finish(std::chrono::steady_clock::time_point deadline) {
-    for (auto& o : outputs_) {
-        if (o->live) o->sender->hand(o->stream.switchedOff(), true);
-        o->live = false;
-    }
-    for (auto& o : outputs_) o->sender->drain(deadline);
+    for (auto& o : outputs_) switchOff(*o);
+    for (auto& o : outputs_)
+        if (o->sender) o->sender->drain(deadline);
+    for (auto& r : retired_) r->drain(deadline);
     reportFailures();
 }
 
 void BoardOutputs::sendNow(const ScanPicture& picture) {
-    for (auto& o : outputs_) o->sender->hand(o->stream.frame(picture), true);
+    for (auto& o : outputs_)
+        if (o->sends()) {
+            o->live = true;
+            o->sender->hand(o->stream->frame(picture), true);
+        }
 }
 
 std::uint64_t BoardOutputs::sentFrames() const {
     std::uint64_t n = 0;
-    for (const auto& o : outputs_) n += o->sender->sentFrames();
+    for (const auto& o : outputs_)
+        if (o->sender) n += o->sender->sentFrames();
     return n;
 }
 
 std::uint64_t BoardOutputs::droppedFrames() const {
     std::uint64_t n = 0;
-    for (const auto& o : outputs_) n += o->sender->droppedFrames();
+    for (const auto& o : outputs_)
+        if (o->sender) n += o->sender->droppedFrames();
     return n;
 }
 
 void BoardOutputs::reportFailures() {
     for (auto& o : outputs_)
-        if (std::string why = o->sender->takeFailure(); !why.empty())
-            options_.report("output \"" + o->stream.spec().url + "\": " + why);
+        if (o->sender)
+            if (std::string why = o->sender->takeFailure(); !why.empty())
+                options_.report("output \"" + o->entry.url + "\": " + why);
 }
 
 Cid installationCid() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,24 @@ public:
     // Sends what is still waiting (at most a moment), then stops the senders.
     ~BoardOutputs() override;
 
+    // What the user sees of one output.
+    struct Entry {
+        std::string url;
+        bool enabled = true;
+        bool saved = false;   // kept for the next start (added in the dialog)
+        std::string error;    // why it cannot be used; empty when it works
+    };
+
     // Adds the output `url` names. When it cannot be used (a bad URL, an
-    // unknown host, a serial device missing or busy) says why and returns
-    // false; the other outputs go on.
-    bool add(const std::string& url);
-    std::size_t size() const { return outputs_.size(); }
-    std::vector<std::string> urls() const;
+    // unknown host, a serial device missing or busy) says why, keeps it as an
+    // entry that stays off, and returns false; the other outputs go on.
+    bool add(const std::string& url, bool enabled = true, bool saved = false);
+    std::vector<Entry> entries() const;
+    // Switching an output off while it shows a picture sends its dark frame.
+    void setEnabled(std::size_t index, bool enabled);
+    void remove(std::size_t index);
+    // The outputs that work and are on.
+    std::size_t active() const;
 
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
     void refreshStopped(std::int64_t ns) override;
@@ -43,23 +56,28 @@ public:
     // The program ends: every output that is showing a picture gets its
     // switch-off frames; then waits until all is sent, at most until `deadline`.
     void finish(std::chrono::steady_clock::time_point deadline);
-    // Sends `picture` to every output now, outside the pacing.
+    // Sends `picture` to every output that is on, now, outside the pacing.
     void sendNow(const ScanPicture& picture);
 
-    // For tests and benchmarks: the frames each output sent and dropped.
+    // For tests and benchmarks: the frames the outputs sent and dropped.
     std::uint64_t sentFrames() const;
     std::uint64_t droppedFrames() const;
 
 private:
     struct Output {
-        OutputStream stream;
+        Entry entry;
+        std::optional<OutputStream> stream;     // none when it cannot be used
         std::unique_ptr<PacketSender> sender;
         bool live = false;  // has sent a picture since it was last switched off
+        bool sends() const { return sender && entry.enabled; }
     };
+    void switchOff(Output& o);
     void reportFailures();
 
     Options options_;
     std::vector<std::unique_ptr<Output>> outputs_;
+    // Senders of removed outputs, kept until their last frames have gone.
+    std::vector<std::unique_ptr<PacketSender>> retired_;
     // The first scan to complete after the refresh starts is the one before
     // it (or the start sequence's): the board completes a scan only when the
     // next one begins.
