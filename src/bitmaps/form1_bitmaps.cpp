@@ -18,7 +18,10 @@ void Form1::Command35_Click() {
     if (chosen.path.empty()) return;
 
     const std::optional<RgbImage> picture = platform.pictures.load(chosen.path);
-    if (!picture) return platform.system.report("lampgrid: " + chosen.path + " is not a picture that can be read");
+    if (!picture) {
+        platform.system.report("lampgrid: " + chosen.path + " is not a picture that can be read");
+        return;
+    }
     setCanvasBackground(canvas, *picture);
 
     for (int y = 0; y < kCanvasSize; ++y)
@@ -45,8 +48,8 @@ void Form1::Command36_Click() {
     // Fails for every frame after the first, the folder being there already.
     platform.pictures.createFolder(*folder);
     const std::string path = exportPath(*folder, CurFrame);
-    platform.system.report(platform.pictures.saveBmp(path, canvasImage(canvas)) ? "lampgrid: exported the grid to " + path
-                                                                                 : "lampgrid: " + path + " could not be written");
+    const bool written = platform.pictures.saveBmp(path, canvasImage(canvas));
+    platform.system.report(written ? "lampgrid: exported the grid to " + path : "lampgrid: " + path + " could not be written");
 }
 
 }  // namespace lampgrid

@@ -24,20 +24,29 @@ void Form1::Command28_Click() {
     PlaylistText text;
     try {
         std::ifstream in(chosen.path, std::ios::binary);
-        if (!in) return platform.system.report("lampgrid: " + chosen.path + " refused: cannot be opened");
+        if (!in) {
+            platform.system.report("lampgrid: " + chosen.path + " refused: cannot be opened");
+            return;
+        }
         text = readPlaylist(in);
     } catch (const std::ios_base::failure&) {
         // A read that fails under the stream (a folder, a device error)
         // throws from the buffer; such a file holds no playlist.
-        return platform.system.report("lampgrid: " + chosen.path + " refused: cannot be read");
+        platform.system.report("lampgrid: " + chosen.path + " refused: cannot be read");
+        return;
     }
     for (const std::string& line : text.lines) PlayList[static_cast<std::size_t>(PlayIndex++)] = line;
-    if (text.tooLong)
-        return platform.system.report("lampgrid: " + chosen.path + " refused: line " + std::to_string(kPlaylistMaxLines + 1) +
-                                      ": more than " + std::to_string(kPlaylistMaxLines) + " entries");
+    if (text.tooLong) {
+        platform.system.report("lampgrid: " + chosen.path + " refused: line " + std::to_string(kPlaylistMaxLines + 1) +
+                               ": more than " + std::to_string(kPlaylistMaxLines) + " entries");
+        return;
+    }
     // Nothing to play; starting would open whatever an older list left in
     // slot 0.
-    if (text.lines.empty()) return platform.system.report("lampgrid: " + chosen.path + " refused: it holds no entries");
+    if (text.lines.empty()) {
+        platform.system.report("lampgrid: " + chosen.path + " refused: it holds no entries");
+        return;
+    }
     PlaylistPath = chosen.path;
     PlayCount = PlayIndex;
     PlayIndex = 0;

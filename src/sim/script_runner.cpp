@@ -1,5 +1,7 @@
 #include "sim/script_runner.h"
 
+#include "sim/board_check.h"
+
 #include <algorithm>
 #include <bitset>
 #include <charconv>
@@ -124,50 +126,6 @@ ScriptRunner::ScriptRunner(std::vector<std::string> lines, std::string launchFol
     platform_->setScript(this);
 }
 
-// The board's own picture of each scan must be the frame the refresh loop
-// scanned: values 1 lit, all else dark. A scan during which the frame
-// changed shows rows of both, so only scans over an unchanged frame count.
-struct ScriptRunner::BoardCheck final : BoardObserver {
-    BoardCheck(const Form1& form, std::ostream& errors) : form(form), errors(errors) {}
-
-    std::bitset<kCells> frame() const {
-        std::bitset<kCells> bits;
-        const std::size_t b = frameOffset(form.CurFrame);
-        if (form.CurFrame < 1 || b + kCells > form.Frames.size()) return bits;
-        for (std::size_t k = 0; k < kCells; ++k) bits[k] = form.Frames[b + k] == 1;
-        return bits;
-    }
-
-    void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override {
-        const std::bitset<kCells> now = frame();
-        if (seen && now == before) {
-            ++checked;
-            if (picture != now) {
-                ++failures;
-                errors << "board check failed: the scan completed at " << ns << " ns shows\n";
-                for (int r = 0; r < kSide; ++r) {
-                    for (int c = 0; c < kSide; ++c) {
-                        const std::size_t k = static_cast<std::size_t>(r * kSide + c);
-                        errors << (picture[k] ? '#' : '.');
-                    }
-                    errors << "  ";
-                    for (int c = 0; c < kSide; ++c) errors << (now[static_cast<std::size_t>(r * kSide + c)] ? '#' : '.');
-                    errors << '\n';
-                }
-            }
-        }
-        seen = true;
-        before = now;
-    }
-
-    const Form1& form;
-    std::ostream& errors;
-    bool seen = false;
-    std::bitset<kCells> before;
-    std::uint64_t checked = 0;
-    std::uint64_t failures = 0;
-};
-
 ScriptRunner::~ScriptRunner() {
     if (boardCheck_) tap_->removeObserver(boardCheck_.get());
 }
@@ -178,8 +136,8 @@ void ScriptRunner::checkBoard(std::ostream& errors) {
     tap_->addObserver(boardCheck_.get());
 }
 
-std::uint64_t ScriptRunner::boardScansChecked() const { return boardCheck_ ? boardCheck_->checked : 0; }
-std::uint64_t ScriptRunner::boardScanFailures() const { return boardCheck_ ? boardCheck_->failures : 0; }
+std::uint64_t ScriptRunner::boardScansChecked() const { return boardCheck_ ? boardCheck_->checked() : 0; }
+std::uint64_t ScriptRunner::boardScanFailures() const { return boardCheck_ ? boardCheck_->failures() : 0; }
 
 void ScriptRunner::emit(const std::string& line) { output_ << line << '\n'; }
 

@@ -31,6 +31,8 @@ public:
     // writes each difference to `errors`.
     void checkBoard(std::ostream& errors);
     std::uint64_t boardScansChecked() const;
+    // Where every port write of the program passes, for more observers.
+    BoardTap& boardTap() { return *tap_; }
     std::uint64_t boardScanFailures() const;
 
 private:
@@ -57,8 +59,7 @@ private:
     std::unique_ptr<BoardTap> tap_;  // every port write of Form1 passes here
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
-    struct BoardCheck;
-    std::unique_ptr<BoardCheck> boardCheck_;
+    std::unique_ptr<class BoardCheck> boardCheck_;
 };
 
 }  // namespace lampgrid::sim

@@ -168,6 +168,11 @@ BoardWindow::~BoardWindow() { tap_.removeObserver(this); }
 
 void BoardWindow::setSource(const QString& device) { source_->setText(device.isEmpty() ? kNoBoard : device); }
 
+void BoardWindow::portFound(const QString& device) {
+    setSource(device);
+    if (device.isEmpty()) show();
+}
+
 void BoardWindow::showMessage(const QString& line) {
     // A report may come from a thread of the platform; the label is the window's.
     QPointer<QLabel> label = message_;

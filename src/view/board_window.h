@@ -61,6 +61,9 @@ public:
 
     // The device the board is on; empty when no board is connected.
     void setSource(const QString& device);
+    // Start-up has found the board on `device`, or none (empty): the window
+    // says so, and opens when there is no board to look at instead.
+    void portFound(const QString& device);
     // One line for the user; from any thread.
     void showMessage(const QString& line);
     void toggle();

@@ -51,9 +51,7 @@ int main(int argc, char** argv) {
     window.sync();
     window.show();
     // The start sequence has claimed the port, or found it missing.
-    const bool board = linuxPlatform.port().isOpen();
-    boardWindow.setSource(board ? QString::fromStdString(linuxPlatform.port().path()) : QString());
-    if (!board) boardWindow.show();
+    boardWindow.portFound(linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString());
     const int status = app.exec();
     linuxPlatform.setReportListener(nullptr);
     return status;

@@ -10,6 +10,8 @@
 
 #include "platform/board/board_tap.h"
 #include "port/board_model.h"
+#include "platform/sim/sim_platform.h"
+#include "sim/board_check.h"
 #include "sim/script_runner.h"
 
 namespace lampgrid {
@@ -300,18 +302,63 @@ TEST(BoardCheck, ComparesTheScansOfAnUnchangedFrame) {
     EXPECT_EQ(errors.str(), "");
 }
 
-// A dot lit only while the scan passed its row, with the frame the same
-// before and after the scan: the board showed what the frame does not hold.
-TEST(BoardCheck, ReportsAScanThatDiffersFromTheFrame) {
+// A dot lit only while the scan passed its row and taken away again: the
+// frame is the same before and after, but the scan is left out.
+TEST(BoardCheck, LeavesOutAScanDuringWhichTheFrameChangedAndChangedBack) {
     std::ostringstream out, errors;
     ScriptRunner runner({"start", "click Command19", "wait 18", "poke 1 0 1", "wait 13.5", "poke 1 0 0", "wait 20",
                          "close"},
                         ".", out);
     runner.checkBoard(errors);
     EXPECT_EQ(runner.run(), 0);
-    EXPECT_EQ(runner.boardScanFailures(), 1u);
-    EXPECT_NE(errors.str().find("board check failed"), std::string::npos);
-    EXPECT_NE(errors.str().find("#...............  ................"), std::string::npos) << errors.str();
+    EXPECT_EQ(runner.boardScanFailures(), 0u);
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_GE(runner.boardScansChecked(), 1u);  // the scan after it counts again
+}
+
+// The check itself, told of scans directly.
+TEST(BoardCheck, ReportsAPictureThatIsNotTheFrame) {
+    std::ostringstream printed, errors;
+    SimPlatform sim{[&printed](const std::string& line) { printed << line << '\n'; }};
+    Platform bundle = sim.platform();
+    Form1 form{bundle};
+    form.Frames.assign(kCells, 0);
+    form.CurFrame = 1;
+    form.FrameCount = 1;
+    form.Frames[0] = 1;
+    form.Frames[17] = 2;  // dark on the board
+    BoardCheck check(form, errors);
+    std::bitset<kCells> frame;
+    frame.set(0);
+
+    check.scanCompleted(std::bitset<kCells>{}, 1);  // the first scan may be a part one: not checked
+    EXPECT_EQ(check.checked(), 0u);
+    check.boardWritten(2);
+    check.scanCompleted(frame, 3);
+    EXPECT_EQ(check.checked(), 1u);
+    EXPECT_EQ(check.failures(), 0u);
+
+    std::bitset<kCells> wrong = frame;
+    wrong.set(17);
+    check.scanCompleted(wrong, 4);
+    EXPECT_EQ(check.failures(), 1u);
+    EXPECT_EQ(errors.str().rfind("board check failed: the scan completed at 4 ns", 0), 0u) << errors.str();
+    EXPECT_NE(errors.str().find("\n#...............  #...............\n.#..............  ................\n"),
+              std::string::npos)
+        << errors.str();
+
+    // A change seen on a write leaves that scan out, even when undone.
+    form.Frames[5] = 1;
+    check.boardWritten(5);
+    form.Frames[5] = 0;
+    check.scanCompleted(wrong, 6);
+    EXPECT_EQ(check.checked(), 2u);
+    // A frame outside the store is all dark.
+    form.CurFrame = 2;
+    check.scanCompleted(std::bitset<kCells>{}, 7);
+    check.scanCompleted(std::bitset<kCells>{}, 8);
+    EXPECT_EQ(check.checked(), 3u);
+    EXPECT_EQ(check.failures(), 1u);
 }
 
 }  // namespace

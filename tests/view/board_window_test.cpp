@@ -1,6 +1,9 @@
 // The "LED board" window on Qt's offscreen platform, fed through the tap by
 // raw port bytes on a clock the test sets.
+#include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,6 +41,8 @@ private slots:
     void init();
     void cleanup();
     void titleAndFootSayWhatTheyShow();
+    void opensByItselfOnlyWithoutABoard();
+    void keyBInTheMainWindowShowsAndHidesIt();
     void showsTheScannedFrameAtTheLedCentres();
     void aClearedBoardGoesDarkAndIdleRepaintsNothing();
     void ledsStaySquareAtAnySize();
@@ -119,6 +124,38 @@ void BoardWindowTest::titleAndFootSayWhatTheyShow() {
     // Both lines lie below the LEDs.
     QVERIFY(window_->sourceLine()->y() >= window_->leds()->geometry().bottom());
     QVERIFY(window_->messageLine()->y() > window_->sourceLine()->y());
+}
+
+void BoardWindowTest::opensByItselfOnlyWithoutABoard() {
+    window_->hide();
+    window_->portFound(QStringLiteral("/dev/parport0"));
+    QVERIFY(window_->isHidden());
+    QCOMPARE(window_->sourceLine()->text(), QStringLiteral("/dev/parport0"));
+    window_->portFound(QString());
+    QVERIFY(window_->isVisible());
+    QCOMPARE(window_->sourceLine()->text(), QStringLiteral("no board connected: showing the port output"));
+}
+
+void BoardWindowTest::keyBInTheMainWindowShowsAndHidesIt() {
+    QWidget main;
+    auto* focus = new QToolButton(&main);  // the main window's buttons take the focus
+    focus->setFocusPolicy(Qt::StrongFocus);
+    QSignalSpy clicks(focus, &QToolButton::clicked);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    focus->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() == focus);
+    window_->attachToggleKey(&main);
+    QVERIFY(window_->isVisible());
+    QTest::keyClick(main.windowHandle(), Qt::Key_B);
+    QVERIFY(window_->isHidden());
+    QCOMPARE(clicks.count(), 0);  // the key went to the board, not the button
+    QTest::keyClick(main.windowHandle(), Qt::Key_B);
+    QVERIFY(window_->isVisible());
+    QTest::keyClick(main.windowHandle(), Qt::Key_A);
+    QVERIFY(window_->isVisible());
 }
 
 void BoardWindowTest::showsTheScannedFrameAtTheLedCentres() {
