@@ -24,8 +24,6 @@ public:
     std::int64_t due() const override { return due_; }
     void runNext() override;
 
-    // Where every port write of the window passes, for observers of the board.
-    BoardTap& boardTap() { return *tap_; }
     // From now on, checks every complete scan of the board against the
     // current frame, when that frame stood unchanged through the scan, and
     // writes each difference to `errors`.
