@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lampgrid::view {
@@ -54,6 +55,14 @@ OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent)
     connect(remove_, &QPushButton::clicked, this, [this] { removeSelected(); });
     connect(test_, &QPushButton::clicked, this, [this] { outputs_.sendNow(testPattern()); });
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { itemChanged(item); });
+    // An output added here opens on its own thread; its failure shows here
+    // (and on the message line) when it comes, also while "LPT on" is off.
+    auto* poll = new QTimer(this);
+    poll->setInterval(250);
+    connect(poll, &QTimer::timeout, this, [this] {
+        if (outputs_.checkFailures()) rebuild();
+    });
+    poll->start();
     rebuild();
 }
 
@@ -101,8 +110,9 @@ void OutputsDialog::rebuild() {
 void OutputsDialog::addFromField() {
     const std::string url = url_->text().trimmed().toStdString();
     if (url.empty()) return;
-    // Kept even when it cannot be used now: a panel may be switched off today.
-    outputs_.add(url, true, true);
+    // Kept even when it cannot be used now: a panel may be switched off
+    // today. Not waited for: this may run inside the refresh loop.
+    outputs_.add(url, true, true, false);
     url_->clear();
     save();
     rebuild();

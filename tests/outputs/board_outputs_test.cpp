@@ -77,5 +77,24 @@ TEST(BoardOutputsList, SwitchingOffRemovingAndTestPattern) {
     EXPECT_EQ(outputs.entries()[1].url, "ddp://");
 }
 
+// Added from a handler, an output is not waited for: its name is looked up on
+// its own thread and a failure comes later, as a report and the entry's reason.
+TEST(BoardOutputsList, AnOutputNotWaitedForReportsItsFailureWhenItComes) {
+    std::vector<std::string> reports;
+    BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
+    EXPECT_TRUE(outputs.add("ddp://no-such-host.invalid", true, true, false));
+    EXPECT_TRUE(outputs.entries()[0].error.empty());
+    // Until the lookup has failed, frames are taken and go nowhere.
+    outputs.sendNow(cells({1}));
+    outputs.finish(steady_clock::now() + std::chrono::seconds(30));
+    EXPECT_FALSE(outputs.checkFailures());  // finish() has reported it already
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("output \"ddp://no-such-host.invalid\": unknown host \"no-such-host.invalid\"", 0), 0u)
+        << reports[0];
+    EXPECT_NE(reports[0].find("that output stays off"), std::string::npos);
+    EXPECT_EQ(outputs.entries()[0].error.rfind("unknown host", 0), 0u);
+    EXPECT_EQ(outputs.active(), 0u);
+}
+
 }  // namespace
 }  // namespace lampgrid::outputs

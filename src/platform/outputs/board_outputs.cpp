@@ -1,7 +1,6 @@
 #include "platform/outputs/board_outputs.h"
 
 #include <QByteArray>
-#include <QHostInfo>
 #include <QSettings>
 #include <QUuid>
 
@@ -10,21 +9,6 @@
 namespace lampgrid::outputs {
 
 namespace {
-
-// The address to send to; an IPv4 one where the name has both.
-std::optional<QHostAddress> resolve(const std::string& host, std::string& why) {
-    if (host == kMulticastHost) return QHostAddress();
-    QHostAddress literal;
-    if (literal.setAddress(QString::fromStdString(host))) return literal;
-    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
-    const QList<QHostAddress> all = info.addresses();
-    for (const QHostAddress& a : all)
-        if (a.protocol() == QAbstractSocket::IPv4Protocol) return a;
-    if (!all.isEmpty()) return all.front();
-    why = "unknown host \"" + host + "\"" +
-          (info.errorString().isEmpty() ? std::string() : " (" + info.errorString().toStdString() + ")");
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -39,7 +23,7 @@ BoardOutputs::~BoardOutputs() {
     for (auto& r : retired_) r->drain(deadline);
 }
 
-bool BoardOutputs::add(const std::string& url, bool enabled, bool saved) {
+bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wait) {
     auto out = std::make_unique<Output>();
     out->entry = Entry{url, enabled, saved, {}};
     Output& o = *out;
@@ -54,20 +38,12 @@ bool BoardOutputs::add(const std::string& url, bool enabled, bool saved) {
     }
     const OutputSpec spec = *parsed.spec;
     PacketSender::MakeTransport make;
-    if (spec.protocol == Protocol::Serial) {
-        make = [spec] { return serialTransport(spec); };
-    } else {
-        std::string why;
-        const std::optional<QHostAddress> address = resolve(spec.host, why);
-        if (!address) {
-            o.entry.error = why;
-            options_.report("output \"" + url + "\": " + why + "; that output stays off");
-            return false;
-        }
-        make = [spec, a = *address] { return udpTransport(spec, a); };
-    }
+    if (spec.protocol == Protocol::Serial) make = [spec] { return serialTransport(spec); };
+    else make = [spec] { return udpTransport(spec); };
     auto sender = std::make_unique<PacketSender>(std::move(make), options_.maxPendingFrames);
-    if (const std::string why = sender->start(); !why.empty()) {
+    if (!wait) {
+        sender->startInBackground();
+    } else if (const std::string why = sender->start(); !why.empty()) {
         o.entry.error = why;
         options_.report("output \"" + url + "\": " + why + "; that output stays off");
         return false;
@@ -121,7 +97,7 @@ void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_
         o->live = true;
         o->sender->hand(std::move(packets));
     }
-    reportFailures();
+    checkFailures();
 }
 
 void BoardOutputs::refreshStopped(std::int64_t) {
@@ -132,7 +108,7 @@ void BoardOutputs::refreshStopped(std::int64_t) {
         o->live = false;
         o->sender->hand(o->stream->switchedOff(), true);
     }
-    reportFailures();
+    checkFailures();
 }
 
 void BoardOutputs::finish(std::chrono::steady_clock::time_point deadline) {
@@ -140,7 +116,7 @@ void BoardOutputs::finish(std::chrono::steady_clock::time_point deadline) {
     for (auto& o : outputs_)
         if (o->sender) o->sender->drain(deadline);
     for (auto& r : retired_) r->drain(deadline);
-    reportFailures();
+    checkFailures();
 }
 
 void BoardOutputs::sendNow(const ScanPicture& picture) {
@@ -165,11 +141,22 @@ std::uint64_t BoardOutputs::droppedFrames() const {
     return n;
 }
 
-void BoardOutputs::reportFailures() {
-    for (auto& o : outputs_)
-        if (o->sender)
-            if (std::string why = o->sender->takeFailure(); !why.empty())
-                options_.report("output \"" + o->entry.url + "\": " + why);
+bool BoardOutputs::checkFailures() {
+    bool changed = false;
+    for (auto& o : outputs_) {
+        if (!o->sender) continue;
+        std::string why = o->sender->takeFailure();
+        if (why.empty()) continue;
+        if (o->sender->ended()) {
+            // It cannot be used any more: it stays in the list, off.
+            o->entry.error = why;
+            retired_.push_back(std::move(o->sender));
+            changed = true;
+            why += "; that output stays off";
+        }
+        options_.report("output \"" + o->entry.url + "\": " + why);
+    }
+    return changed;
 }
 
 Cid installationCid() {

@@ -42,7 +42,10 @@ public:
     // Adds the output `url` names. When it cannot be used (a bad URL, an
     // unknown host, a serial device missing or busy) says why, keeps it as an
     // entry that stays off, and returns false; the other outputs go on.
-    bool add(const std::string& url, bool enabled = true, bool saved = false);
+    // With `wait` false it does not wait for the output to open (a name
+    // lookup can take seconds, a handler must not): a failure then comes
+    // through checkFailures().
+    bool add(const std::string& url, bool enabled = true, bool saved = false, bool wait = true);
     std::vector<Entry> entries() const;
     // Switching an output off while it shows a picture sends its dark frame.
     void setEnabled(std::size_t index, bool enabled);
@@ -59,6 +62,11 @@ public:
     // Sends `picture` to every output that is on, now, outside the pacing.
     void sendNow(const ScanPicture& picture);
 
+    // Reports what went wrong on the senders' threads since the last call;
+    // an output that cannot be used any more gets its reason and stays off.
+    // True when an entry changed so. Done at every scan and switch-off too.
+    bool checkFailures();
+
     // For tests and benchmarks: the frames the outputs sent and dropped.
     std::uint64_t sentFrames() const;
     std::uint64_t droppedFrames() const;
@@ -72,7 +80,6 @@ private:
         bool sends() const { return sender && entry.enabled; }
     };
     void switchOff(Output& o);
-    void reportFailures();
 
     Options options_;
     std::vector<std::unique_ptr<Output>> outputs_;

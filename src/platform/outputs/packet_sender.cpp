@@ -3,7 +3,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <future>
 #include <utility>
 
 namespace lampgrid::outputs {
@@ -28,55 +27,71 @@ std::string PacketSender::start() {
     std::future<std::string> result = opened.get_future();
     // A QThread, not a std::thread: Qt's sockets and serial ports want an
     // event dispatcher in the thread that uses them, and QThread gives one.
-    thread_.reset(QThread::create([this, &opened] {
-        std::unique_ptr<Transport> transport = make_();
-        const std::string why = transport->open();
-        opened.set_value(why);
-        if (!why.empty()) return;
-        for (;;) {
-            Frame frame;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-                if (queue_.empty()) return;  // stopping, and everything went
-                frame = std::move(queue_.front());
-                queue_.pop_front();
-                busy_ = true;
-            }
-            std::string why;
-            for (const Packet& p : frame.packets) {
-                why = transport->send(p);
-                if (!why.empty()) break;
-            }
-            std::lock_guard lock(mutex_);
-            busy_ = false;
-            if (why.empty()) {
-                ++sent_;
-                inFailureRun_ = false;
-            } else {
-                // One message for a run of failures; a success ends the run.
-                if (!inFailureRun_) {
-                    inFailureRun_ = true;
-                    failure_ = why;
-                    failed_ = true;
-                }
-                if (transport->failureIsFinal()) {
-                    dead_ = true;
-                    queue_.clear();
-                }
-            }
-            idle_.notify_all();
-            if (dead_) return;
-        }
-    }));
+    thread_.reset(QThread::create([this, &opened] { run(&opened); }));
     thread_->start();
     const std::string why = result.get();
-    if (!why.empty()) {
-        thread_->wait();
+    if (!why.empty()) thread_->wait();
+    return why;
+}
+
+void PacketSender::startInBackground() {
+    thread_.reset(QThread::create([this] { run(nullptr); }));
+    thread_->start();
+}
+
+void PacketSender::run(std::promise<std::string>* opened) {
+    std::unique_ptr<Transport> transport = make_();
+    if (const std::string why = transport->open(); !why.empty()) {
         std::lock_guard lock(mutex_);
         dead_ = true;
+        ended_ = true;
+        queue_.clear();
+        if (opened) {
+            opened->set_value(why);
+        } else {
+            failure_ = why;
+            failed_ = true;
+        }
+        idle_.notify_all();
+        return;
     }
-    return why;
+    if (opened) opened->set_value({});
+    for (;;) {
+        Frame frame;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and everything went
+            frame = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+        }
+        std::string why;
+        for (const Packet& p : frame.packets) {
+            why = transport->send(p);
+            if (!why.empty()) break;
+        }
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+        if (why.empty()) {
+            ++sent_;
+            inFailureRun_ = false;
+        } else {
+            // One message for a run of failures; a success ends the run.
+            if (!inFailureRun_) {
+                inFailureRun_ = true;
+                failure_ = why;
+                failed_ = true;
+            }
+            if (transport->failureIsFinal()) {
+                dead_ = true;
+                ended_ = true;
+                queue_.clear();
+            }
+        }
+        idle_.notify_all();
+        if (dead_) return;
+    }
 }
 
 void PacketSender::hand(std::vector<Packet> packets, bool mustGo) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,11 @@ public:
     // Starts the thread and opens the transport there; empty when it is open,
     // else why not (the sender then takes nothing).
     std::string start();
+    // The same without waiting: a failure to open comes by takeFailure(),
+    // and the sender has ended() then.
+    void startInBackground();
+    // Whether the transport failed for good (or never opened).
+    bool ended() const { return ended_.load(); }
 
     // Queues a frame's packets and returns at once. A frame that `mustGo`
     // (a switch-off) is never dropped for a later one.
@@ -68,7 +74,7 @@ private:
         std::vector<Packet> packets;
         bool mustGo = false;
     };
-    void run();
+    void run(std::promise<std::string>* opened);
 
     MakeTransport make_;
     const std::size_t maxPending_;
@@ -84,6 +90,7 @@ private:
     bool inFailureRun_ = false;       // no message until a send succeeds again
     std::string failure_;             // the message not yet taken
     std::atomic<bool> failed_{false};
+    std::atomic<bool> ended_{false};
 
     std::atomic<std::uint64_t> sent_{0};
     std::atomic<std::uint64_t> dropped_{0};

@@ -1,19 +1,42 @@
 #include "platform/outputs/transports.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSerialPort>
 #include <QUdpSocket>
 #include <QVariant>
+#include <optional>
 
 namespace lampgrid::outputs {
 
 namespace {
 
+// The address to send to; an IPv4 one where the name has both.
+std::optional<QHostAddress> resolve(const std::string& host, std::string& why) {
+    QHostAddress literal;
+    if (literal.setAddress(QString::fromStdString(host))) return literal;
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
+    const QList<QHostAddress> all = info.addresses();
+    for (const QHostAddress& a : all)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) return a;
+    if (!all.isEmpty()) return all.front();
+    why = "unknown host \"" + host + "\"" +
+          (info.errorString().isEmpty() ? std::string() : " (" + info.errorString().toStdString() + ")");
+    return std::nullopt;
+}
+
 class UdpTransport final : public Transport {
 public:
-    UdpTransport(const OutputSpec& spec, const QHostAddress& address)
-        : address_(address), port_(spec.port), multicast_(spec.host == kMulticastHost) {}
+    explicit UdpTransport(const OutputSpec& spec)
+        : host_(spec.host), port_(spec.port), multicast_(spec.host == kMulticastHost) {}
 
     std::string open() override {
+        if (!multicast_) {
+            std::string why;
+            const std::optional<QHostAddress> address = resolve(host_, why);
+            if (!address) return why;
+            address_ = *address;
+        }
         socket_ = std::make_unique<QUdpSocket>();
         const bool v6 = !multicast_ && address_.protocol() == QAbstractSocket::IPv6Protocol;
         if (!socket_->bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0))
@@ -34,6 +57,7 @@ public:
     bool failureIsFinal() const override { return false; }
 
 private:
+    std::string host_;
     QHostAddress address_;
     quint16 port_;
     bool multicast_;
@@ -83,9 +107,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Transport> udpTransport(const OutputSpec& spec, const QHostAddress& address) {
-    return std::make_unique<UdpTransport>(spec, address);
-}
+std::unique_ptr<Transport> udpTransport(const OutputSpec& spec) { return std::make_unique<UdpTransport>(spec); }
 
 std::unique_ptr<Transport> serialTransport(const OutputSpec& spec) { return std::make_unique<SerialTransport>(spec); }
 
