@@ -144,7 +144,7 @@ void OutputsDialog::save() {
 void addSavedOutputs(outputs::BoardOutputs& outputs) {
     for (const QString& s : settings().value(kSavedKey).toStringList()) {
         if (s.size() < 2) continue;
-        outputs.add(s.mid(1).toStdString(), s.front() == QLatin1Char('+'), true);
+        outputs.add(s.mid(1).toStdString(), s.front() == QLatin1Char('+'), true, false);
     }
 }
 

@@ -52,7 +52,8 @@ private:
     bool rebuilding_ = false;
 };
 
-// Adds the outputs the dialog kept at its last use.
+// Adds the outputs the dialog kept at its last use, without waiting for them
+// to open (a panel that is not there today shows its reason in the dialog).
 void addSavedOutputs(outputs::BoardOutputs& outputs);
 
 }  // namespace lampgrid::view
