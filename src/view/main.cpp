@@ -37,8 +37,12 @@ int main(int argc, char** argv) {
         {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
     lampgrid::view::addSavedOutputs(outputs);
     const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
-        if (arguments[i] == QStringLiteral("--output")) outputs.add(arguments[++i].toStdString());
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--output") && i + 1 < arguments.size())
+            outputs.add(arguments[++i].toStdString());
+        else if (arguments[i].startsWith(QStringLiteral("--output=")))
+            outputs.add(arguments[i].mid(9).toStdString());
+    }
     boardTap.addObserver(&outputs);
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
     outputsDialog.attachButton(boardWindow);
