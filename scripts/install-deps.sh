@@ -13,6 +13,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  qt6-serialport-dev
   libkissfft-dev
   pulseaudio pulseaudio-utils
 )

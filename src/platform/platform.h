@@ -27,6 +27,9 @@ class PortIo {
 public:
     virtual ~PortIo() = default;
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
+    // The refresh loop has ended ("LPT off"): no scan follows until the
+    // output is switched on again. Writes nothing to the port.
+    virtual void refreshStopped() {}
 };
 
 // Clears both column registers of the board (see kColumnClear).

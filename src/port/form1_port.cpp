@@ -63,6 +63,7 @@ void Form1::runRefresh() {
         }
         if (LptOn == 0) Nulreg();
     }
+    port.refreshStopped();
 }
 
 }  // namespace lampgrid

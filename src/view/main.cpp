@@ -9,8 +9,10 @@
 #include "view/art.h"
 #include "view/board_window.h"
 #include "view/form1_window.h"
+#include "view/outputs_dialog.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/outputs/board_outputs.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -47,6 +49,24 @@ int main(int argc, char** argv) {
     linuxPlatform.setReportListener(
         [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
     boardWindow.attachToggleKey(&window);
+
+    // LED hardware on the network or a serial port: `--output URL`, repeatable.
+    lampgrid::outputs::BoardOutputs outputs(
+        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+    lampgrid::view::addSavedOutputs(outputs);
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--output") && i + 1 < arguments.size())
+            outputs.add(arguments[++i].toStdString());
+        else if (arguments[i].startsWith(QStringLiteral("--output=")))
+            outputs.add(arguments[i].mid(9).toStdString());
+    }
+    boardTap.addObserver(&outputs);
+    lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
+    outputsDialog.attachButton(boardWindow);
+    linuxPlatform.setBeforeEnd([&outputs] {
+        outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    });
 
     // Start-up may show a message box and end the program here.
     form.Form_Load();

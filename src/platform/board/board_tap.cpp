@@ -18,6 +18,12 @@ void BoardTap::write(std::uint32_t address, std::uint8_t value) {
     }
 }
 
+void BoardTap::refreshStopped() {
+    downstream_.refreshStopped();
+    const std::int64_t ns = clock_.monotonicNs();
+    for (BoardObserver* o : observers_) o->refreshStopped(ns);
+}
+
 void BoardTap::addObserver(BoardObserver* observer) {
     if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
         observers_.push_back(observer);

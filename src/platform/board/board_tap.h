@@ -19,6 +19,8 @@ namespace lampgrid {
 struct BoardObserver {
     virtual ~BoardObserver() = default;
     virtual void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) = 0;
+    // The refresh loop has ended ("LPT off"), at time `ns`.
+    virtual void refreshStopped(std::int64_t /*ns*/) {}
     // Every write, after the model has taken it: the board may look different.
     virtual void boardWritten(std::int64_t ns) { (void)ns; }
 };
@@ -29,6 +31,7 @@ public:
     BoardTap(PortIo& downstream, Clock& clock);
 
     void write(std::uint32_t address, std::uint8_t value) override;
+    void refreshStopped() override;
 
     // Observers are told in the order they were added; each must outlive
     // the tap or be removed first.

@@ -86,6 +86,9 @@ void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
     [[maybe_unused]] const int r = ::chdir(target.c_str());
 }
 
-void LinuxPlatform::endProgram(int status) { termination::endNow(status); }
+void LinuxPlatform::endProgram(int status) {
+    if (beforeEnd_) beforeEnd_();
+    termination::endNow(status);
+}
 
 }  // namespace lampgrid

@@ -57,6 +57,9 @@ public:
     void setSync(std::function<void()> sync);
     // Parent of the file dialogs and message boxes.
     void setDialogParent(QWidget* parent);
+    // Runs just before the program ends through endProgram(), for what must
+    // still leave the process (the outputs' switch-off frames).
+    void setBeforeEnd(std::function<void()> beforeEnd) { beforeEnd_ = std::move(beforeEnd); }
     // Also told each reported line, after it went where the options say;
     // set it before anything runs that could report. Called on the thread
     // that reports.
@@ -107,6 +110,7 @@ public:
     InstanceLock& lock() { return lock_; }
 
 private:
+    std::function<void()> beforeEnd_;
     using Report = std::function<void(const std::string&)>;
     Report listener_;
     Report report_;

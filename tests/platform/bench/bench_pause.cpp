@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/outputs/board_outputs.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ public:
     void processEvents() override {
         scanStarts.push_back(monotonicNow());
         if (static_cast<int>(scanStarts.size()) == scans_ + 1) form_->Command19_Click();
+        if (changing) form_->Frames[0] = static_cast<std::uint8_t>(1 - form_->Frames[0]);
         real_.processEvents();
     }
 
@@ -76,6 +79,7 @@ public:
 
     std::vector<std::int64_t> scanStarts;
     std::vector<std::int64_t> lateNs;
+    bool changing = false;  // a new picture every scan
 
 private:
     EventLoop& real_;
@@ -108,7 +112,14 @@ double percentile(std::vector<std::int64_t> v, double p) {
     return static_cast<double>(v[i]);
 }
 
-void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait) {
+// With the board's tap in the port's path and, given a URL, an output fed by it.
+struct Outputs {
+    bool tap = false;
+    const char* url = nullptr;
+    bool changing = false;  // a new picture every scan, so as many frames go out as the pacing lets
+};
+
+void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Outputs outputs = {}) {
     IdleWindow window;
     LinuxPlatform::Options options;
     options.portPath = "/nonexistent/lampgrid-bench-port";
@@ -116,8 +127,14 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait) {
     options.report = [](const std::string&) {};
     LinuxPlatform real(options);
     MeasuringLoop loop(real, wait);
+    loop.changing = outputs.changing;
     Platform base = real.platform();
-    Platform bundle{base.port, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
+    BoardTap tap(real, real);
+    outputs::BoardOutputs sent({outputs::simulatorCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
+    if (outputs.url) sent.add(outputs.url);
+    tap.addObserver(&sent);
+    PortIo& port = outputs.tap || outputs.url ? static_cast<PortIo&>(tap) : base.port;
+    Platform bundle{port, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
                     base.system, base.files};
     Form1 form(bundle);
     // A chequered frame, so that the column bytes are not all zero.
@@ -151,11 +168,33 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait) {
         scanNs.empty() ? 0.0 : 100.0 * static_cast<double>(inRange) / static_cast<double>(scanNs.size());
     state.counters["cpu_pct"] = cpuShare;
     state.counters["waits"] = static_cast<double>(loop.lateNs.size());
+    state.counters["frames_sent"] = static_cast<double>(sent.sentFrames());
     state.counters["waits_over_20us"] = static_cast<double>(
         std::count_if(loop.lateNs.begin(), loop.lateNs.end(), [](std::int64_t ns) { return ns > 20'000; }));
 }
 
 BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// The same loop with every write passing the board's tap, and with a DDP
+// output to a port on 127.0.0.1 that nothing listens on.
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_tap, MeasuringLoop::Wait::Platform, Outputs{true, nullptr})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_ddp, MeasuringLoop::Wait::Platform,
+                  Outputs{true, "ddp://127.0.0.1:47999"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_tap_changing, MeasuringLoop::Wait::Platform,
+                  Outputs{true, nullptr, true})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_ddp_changing, MeasuringLoop::Wait::Platform,
+                  Outputs{true, "ddp://127.0.0.1:47999", true})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
