@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <cstdio>
+#include <string_view>
 
 #include "app/form1.h"
 #include "view/art.h"
@@ -14,7 +16,42 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lampgrid [--output URL]... [FILE]\n"
+    "The editor and player of LAMPGRID, for a 16 x 16 LED matrix.\n"
+    "\n"
+    "  FILE            a .led animation to load, a .pat playlist to play, or a\n"
+    "                  picture to import, once the window is up\n"
+    "  --output URL    also send the board's picture to LED hardware:\n"
+    "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
+    "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
+    "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "  -h, --help      show this help and exit\n"
+    "      --version   show the version and exit\n"
+    "\n"
+    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
+    "LAMPGRID_AUDIO_INPUT (the sound input, by its description).\n"
+    "See lampgrid(1).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that they need no display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("lampgrid %s\n", LAMPGRID_VERSION);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lampgrid"));
     QApplication::setOrganizationName(QStringLiteral("lampgrid"));

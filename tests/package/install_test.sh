@@ -27,7 +27,7 @@ for f in usr/bin/lampgrid usr/bin/lampgrid-sim \
          usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/icons/hicolor/256x256/apps/$app_id.png \
          usr/share/man/man1/lampgrid.1.gz usr/share/man/man1/lampgrid-sim.1.gz \
-         usr/share/doc/lampgrid/copyright usr/share/doc/lampgrid/changelog.gz; do
+         usr/share/doc/lampgrid/copyright usr/share/doc/lampgrid/changelog.gz usr/share/doc/lampgrid/keys.md; do
   if [ ! -f "$root/$f" ]; then
     echo "install_test: the package lacks /$f" >&2
     exit 1
@@ -48,6 +48,12 @@ for exe in lampgrid lampgrid-sim; do
     exit 1
   fi
 done
+
+# The installed window answers --help without a display.
+if ! DISPLAY= QT_QPA_PLATFORM= "$root/usr/bin/lampgrid" --help | grep -q '^Usage: lampgrid'; then
+  echo "install_test: the installed lampgrid does not answer --help" >&2
+  exit 1
+fi
 
 # The installed simulator.
 out=$(printf 'start\nclick Command25\nprint Label2\n' | "$root/usr/bin/lampgrid-sim")
