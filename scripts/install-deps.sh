@@ -7,10 +7,12 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libkissfft-dev
+  libgif-dev qt6-image-formats-plugins fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils sox
   xvfb xauth
+  imagemagick
 )
 
 missing=()
