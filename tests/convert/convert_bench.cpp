@@ -30,13 +30,15 @@ const fs::path& bigLed() {
         // frames differ a little, as in a drawn animation.
         std::mt19937 random(1);
         std::vector<std::uint8_t> cells(256, 0);
+        // Written a frame at a time, so the peak memory the figures show is the conversion's.
+        std::ofstream out(p, std::ios::binary);
         std::string text;
-        text.reserve(std::size_t{1280} * kFrames);
         for (int f = 0; f < kFrames; ++f) {
             for (int k = 0; k < 6; ++k) cells[random() % 256] ^= 1;
+            text.clear();
             for (std::uint8_t v : cells) text += v ? " 1 \r\n" : " 0 \r\n";
+            out << text;
         }
-        std::ofstream(p, std::ios::binary) << text;
         return p;
     }();
     return path;
