@@ -12,8 +12,11 @@
 namespace {
 
 // Qt's own warnings (a missing runtime folder and the like) are not the
-// user's business: standard error carries only the tool's one line.
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+// user's business: standard error carries only the tool's one line, or
+// Qt's reason when it cannot go on at all.
+void quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "lampgrid-convert: %s\n", message.toLocal8Bit().constData());
+}
 
 }  // namespace
 
@@ -28,8 +31,9 @@ int main(int argc, char** argv) {
         std::fputs(lampgrid::convertUsage().c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    // A command-line tool: fonts are needed, a display is not.
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A command-line tool: fonts are needed, a display is not, whatever the
+    // session would choose (a platform set for the desktop fails over ssh).
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(quiet);
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);

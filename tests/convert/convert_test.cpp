@@ -630,6 +630,11 @@ TEST_F(ConvertTest, HelpAndOutputRights) {
     EXPECT_EQ(fs::status(at("old.gif")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(shell("umask 022 && " + quoted(LAMPGRID_CONVERT) + " a.led new.gif").status, 0);
+    // No display is needed, whatever platform the session names.
+    const Result headless = shell("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + quoted(LAMPGRID_CONVERT) +
+                                  " --text A text.led");
+    EXPECT_EQ(headless.status, 0) << headless.err;
+    EXPECT_EQ(headless.err, "");
     EXPECT_EQ(fs::status(at("new.gif")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
