@@ -323,8 +323,9 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
     std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, gifOutput, &error));
     if (!gif) return fail(name, std::string("cannot be written: ") + GifErrorString(error));
     auto gifFailed = [&]() {
-        const std::string why = gif->Error != 0 ? GifErrorString(gif->Error) : "write failed";
-        return fail(name, "cannot be written: " + why);
+        // The file's own reason (a full disk, a size limit) says more than giflib's.
+        if (const std::string why = out.writeError(); !why.empty()) return fail(name, why);
+        return fail(name, std::string("cannot be written: ") + GifErrorString(gif->Error));
     };
     int mapSize = 2;
     while (mapSize < static_cast<int>(painter.palette().size())) mapSize *= 2;
@@ -382,7 +383,10 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
         }
     }
     GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &error) != GIF_OK) return fail(name, std::string("cannot be written: ") + GifErrorString(error));
+    if (EGifCloseFile(raw, &error) != GIF_OK) {
+        if (const std::string why = out.writeError(); !why.empty()) return fail(name, why);
+        return fail(name, std::string("cannot be written: ") + GifErrorString(error));
+    }
     return finish(o, out);
 }
 

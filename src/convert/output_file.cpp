@@ -99,6 +99,10 @@ bool OutputFile::write(const void* data, std::size_t size) {
     return !failed_;
 }
 
+std::string OutputFile::writeError() const {
+    return failed_ ? std::string("cannot be written: ") + std::strerror(error_) : std::string();
+}
+
 bool OutputFile::commit(std::string& reason) {
     if (!file_) {
         reason = "was not opened";

@@ -21,6 +21,8 @@ public:
     bool open(const std::string& path, std::string& reason);
     // False once any write has failed; the reason comes from commit().
     bool write(const void* data, std::size_t size);
+    // Why a write failed, once one has; empty before.
+    std::string writeError() const;
     // Finishes the bytes and puts the file in place.
     bool commit(std::string& reason);
 

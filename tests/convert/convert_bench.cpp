@@ -93,13 +93,17 @@ void convertTo(benchmark::State& state, const std::vector<std::string>& args) {
 void BM_LedToC(benchmark::State& state) { convertTo(state, {".h"}); }
 void BM_LedToLed(benchmark::State& state) { convertTo(state, {".led"}); }
 void BM_LedToGifPixels(benchmark::State& state) { convertTo(state, {"--style", "pixels", ".gif"}); }
-void BM_LedToGifLeds(benchmark::State& state) { convertTo(state, {".gif"}); }
+// The default style at --scale 2, 4 and 8 (the default): the encoder's work
+// grows with the pixels, scale × scale for every LED of a changed area.
+void BM_LedToGifLeds(benchmark::State& state) {
+    convertTo(state, {"--scale", std::to_string(state.range(0)), ".gif"});
+}
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedToC)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedToLed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedToGifPixels)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LedToGifLeds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LedToGifLeds)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -618,6 +618,17 @@ TEST_F(ConvertTest, AFailedConversionLeavesTheOldFileAsItWas) {
     EXPECT_EQ(slurp(at("out.gif")), "old");
 }
 
+TEST_F(ConvertTest, AWriteThatFailsHalfwayLeavesNothing) {
+    spit(at("big.led"), ledText(randomFrames(400, 9)));
+    // Files may grow to 20 kB here, so every output below breaks off midway.
+    for (const char* out : {"out.led", "out.h", "out.gif", "out.png"}) {
+        const Result r = shell("trap '' XFSZ; ulimit -f 20; " + quoted(LAMPGRID_CONVERT) + " big.led " + out);
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_EQ(r.err, std::string("lampgrid-convert: ") + out + ": cannot be written: File too large\n");
+        EXPECT_EQ(names(), std::vector<std::string>{"big.led"}) << out;
+    }
+}
+
 TEST_F(ConvertTest, HelpAndOutputRights) {
     const Result help = convert({"--help"});
     EXPECT_EQ(help.status, 0);
