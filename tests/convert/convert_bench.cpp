@@ -59,8 +59,9 @@ void report(benchmark::State& state) {
 
 void BM_PlainRead(benchmark::State& state) {
     const auto buffer = std::make_unique<char[]>(std::size_t{1} << 20);
+    const fs::path& path = bigLed();
     for (auto _ : state) {
-        std::FILE* f = std::fopen(bigLed().c_str(), "rb");
+        std::FILE* f = std::fopen(path.c_str(), "rb");
         std::size_t total = 0;
         while (const std::size_t got = std::fread(buffer.get(), 1, std::size_t{1} << 20, f)) total += got;
         std::fclose(f);
