@@ -25,6 +25,7 @@
 #include "animation/led_format.h"
 #include "conversion/c_array.h"
 #include "conversion/frame_pictures.h"
+#include "conversion/gif_compose.h"
 #include "convert/output_file.h"
 #include "grid/grid.h"
 
@@ -151,6 +152,119 @@ std::optional<ConvertFailure> framesOfPicture(const ConvertOptions& o, const QIm
     return std::nullopt;
 }
 
+// ---- GIF in ----------------------------------------------------------------
+// giflib decodes, and the frames are composed here as browsers and
+// ImageMagick show them (Qt's reader fills a disposed area with an opaque
+// background colour instead of clearing it).
+
+constexpr qint64 kMaxGifPixels = qint64{1} << 26;
+
+struct GifSource {
+    const QByteArray* bytes;
+    qsizetype at = 0;
+};
+
+int gifInput(GifFileType* gif, GifByteType* data, int length) {
+    auto* in = static_cast<GifSource*>(gif->UserData);
+    const qsizetype n = std::min<qsizetype>(length, in->bytes->size() - in->at);
+    if (n <= 0) return 0;
+    std::memcpy(data, in->bytes->constData() + in->at, static_cast<std::size_t>(n));
+    in->at += n;
+    return static_cast<int>(n);
+}
+
+struct GifReaderCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+bool isGif(const QByteArray& bytes) { return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"); }
+
+std::optional<ConvertFailure> readGifFrames(const ConvertOptions& o, QByteArray bytes, std::vector<std::uint8_t>& store) {
+    const std::string name = inputName(o);
+    // Some writers leave out the closing byte; a file cut short anywhere
+    // else still fails in its image data.
+    if (!bytes.endsWith(';')) bytes.append(';');
+    GifSource source{&bytes};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifReaderCloser> gif(DGifOpen(&source, gifInput, &error));
+    auto broken = [&](int code) { return fail(name, std::string("is not a readable GIF (") + GifErrorString(code) + ")"); };
+    if (!gif) return broken(error);
+    const qint64 screenW = gif->SWidth, screenH = gif->SHeight;
+    if (screenW <= 0 || screenH <= 0) return fail(name, "is not a readable GIF (its screen has no size)");
+    if (screenW * screenH > kMaxGifPixels) return fail(name, "is too large a picture");
+    GifComposer composer(static_cast<int>(screenW), static_cast<int>(screenH));
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    std::size_t pictures = 0;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return broken(gif->Error);
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return broken(gif->Error);
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                DGifExtensionToGCB(block[0], block + 1, &control);
+            }
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return broken(gif->Error);
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif.get()) != GIF_OK) return broken(gif->Error);
+        const GifImageDesc& desc = gif->Image;
+        if (desc.Width <= 0 || desc.Height <= 0) return fail(name, "is not a readable GIF (a frame has no size)");
+        if (static_cast<qint64>(desc.Width) * desc.Height > kMaxGifPixels) return fail(name, "is too large a picture");
+        GifFramePart part;
+        part.left = desc.Left;
+        part.top = desc.Top;
+        part.width = desc.Width;
+        part.height = desc.Height;
+        part.indices.resize(static_cast<std::size_t>(desc.Width) * static_cast<std::size_t>(desc.Height));
+        auto row = [&](int y) { return part.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(desc.Width); };
+        if (desc.Interlace) {
+            static constexpr int kStart[4] = {0, 4, 2, 1};
+            static constexpr int kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int y = kStart[pass]; y < desc.Height; y += kStep[pass]) {
+                    if (DGifGetLine(gif.get(), row(y), desc.Width) != GIF_OK) return broken(gif->Error);
+                }
+            }
+        } else {
+            for (int y = 0; y < desc.Height; ++y) {
+                if (DGifGetLine(gif.get(), row(y), desc.Width) != GIF_OK) return broken(gif->Error);
+            }
+        }
+        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        if (map) {
+            for (int i = 0; i < map->ColorCount; ++i) {
+                const GifColorType& c = map->Colors[i];
+                part.palette.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue);
+            }
+        }
+        part.transparent = control.TransparentColor;
+        part.disposal = control.DisposalMode == DISPOSE_BACKGROUND ? GifDisposal::Background
+                        : control.DisposalMode == DISPOSE_PREVIOUS ? GifDisposal::Previous
+                                                                   : GifDisposal::Keep;
+        composer.draw(part);
+        // A control block belongs to the one image that follows it.
+        control = GraphicsControlBlock{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        const ArgbImage& shown = composer.shown();
+        const QImage image(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
+                           static_cast<qsizetype>(shown.width) * 4, QImage::Format_ARGB32);
+        if (auto failure = framesOfPicture(o, image, o.sheet, store)) return failure;
+        if (++pictures >= kMaxPictureFrames) return fail(name, "has too many frames");
+    }
+    if (pictures == 0) return fail(name, "is a GIF without pictures");
+    return std::nullopt;
+}
+
 std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
     const std::string name = inputName(o);
     QByteArray bytes;
@@ -167,6 +281,7 @@ std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vec
         bytes = in.readAll();
         if (in.error() != QFileDevice::NoError) return fail(name, "cannot be read: " + in.errorString().toStdString());
     }
+    if (isGif(bytes)) return readGifFrames(o, std::move(bytes), store);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

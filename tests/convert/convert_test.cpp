@@ -405,6 +405,51 @@ TEST_F(ConvertTest, AnimatedGifFramesAreTakenAsShown) {
     for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(picture(frames, f), picture(expected, f)) << "frame " << f;
 }
 
+// ImageMagick's view of every frame as shown, cut at grey 128 with
+// transparent pixels dark: what the tool must import.
+Store shownByImageMagick(const ConvertTest& t, const std::string& gif) {
+    const Result r = t.shell("convert " + quoted(gif) +
+                             " -coalesce -background white -alpha remove -alpha off -depth 8 gray:-");
+    EXPECT_EQ(r.status, 0) << r.err;
+    Store store;
+    for (char c : r.out) store.push_back(static_cast<unsigned char>(c) < 128 ? 1 : 0);
+    return store;
+}
+
+TEST_F(ConvertTest, GifDisposalsInterlaceAndAMissingTrailer) {
+    magick("-size 16x16 xc:white -fill black -draw 'rectangle 0,0 5,5' f1.png");
+    magick("-size 16x16 xc:none -fill black -draw 'rectangle 8,8 12,12' f2.png");
+    magick("-size 16x16 xc:none -fill black -draw 'rectangle 0,10 3,15' f3.png");
+    magick("-size 16x16 xc:none -fill black -draw 'rectangle 4,0 15,2' f4.png");
+    for (const char* disposal : {"None", "Background", "Previous"}) {
+        const std::string gif = std::string("d_") + disposal + ".gif";
+        magick(std::string("-dispose ") + disposal + " -delay 10 f1.png f2.png f3.png f4.png -layers Optimize " + gif);
+        const Result id = shell("identify -format '%w,' " + gif);
+        EXPECT_NE(id.out, "16,16,16,16,") << "the frames should cover part of the screen";
+        const Result r = convert({gif, "a.led"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Store expected = shownByImageMagick(*this, gif);
+        const Store frames = readLed("a.led");
+        ASSERT_EQ(frames.size(), expected.size()) << disposal;
+        for (std::size_t f = 0; f < frames.size() / 256; ++f) {
+            EXPECT_EQ(picture(frames, f), picture(expected, f)) << disposal << " frame " << f;
+        }
+    }
+    magick("-delay 10 f1.png -interlace GIF interlaced.gif");
+    ASSERT_EQ(convert({"interlaced.gif", "i.led"}).status, 0);
+    EXPECT_EQ(picture(readLed("i.led"), 0), picture(shownByImageMagick(*this, "f1.png"), 0));
+
+    std::string bytes = slurp(at("d_None.gif"));
+    spit(at("no_trailer.gif"), bytes.substr(0, bytes.size() - 1));
+    ASSERT_EQ(convert({"no_trailer.gif", "t.led"}).status, 0);
+    EXPECT_EQ(readLed("t.led"), shownByImageMagick(*this, "d_None.gif"));
+    spit(at("cut.gif"), bytes.substr(0, bytes.size() - 20));
+    const Result cut = convert({"cut.gif", "c.led"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err.rfind("lampgrid-convert: cut.gif: is not a readable GIF (", 0), 0u) << cut.err;
+    EXPECT_FALSE(fs::exists(at("c.led")));
+}
+
 TEST_F(ConvertTest, LuminanceRuleAtItsEdge) {
     // Columns 0-3 grey 127, 4-7 grey 128, 8-11 alpha 127 over black, 12-15 alpha 128 over black.
     magick("-size 4x16 xc:'rgb(127,127,127)' xc:'rgb(128,128,128)' xc:'#0000007f' xc:'#00000080' +append "

@@ -8,6 +8,7 @@
 #include "conversion/c_array.h"
 #include "conversion/convert_options.h"
 #include "conversion/frame_pictures.h"
+#include "conversion/gif_compose.h"
 
 namespace lampgrid {
 namespace {
@@ -263,6 +264,51 @@ TEST(ConversionCommand, DefaultsAndNames) {
     EXPECT_EQ(parseConvertCommand({"--help", "--bogus"}).options->help, true);
     EXPECT_EQ(parseColour("#A0b1C2"), 0xA0B1C2u);
     EXPECT_EQ(parseColour("A0B1C"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lampgrid
+
+namespace lampgrid {
+namespace {
+
+GifFramePart part(int left, int top, int width, int height, std::uint8_t index, GifDisposal disposal) {
+    GifFramePart p;
+    p.left = left;
+    p.top = top;
+    p.width = width;
+    p.height = height;
+    p.indices.assign(static_cast<std::size_t>(width * height), index);
+    p.palette = {0x000000, 0xFFFFFF};
+    p.transparent = 2;
+    p.disposal = disposal;
+    return p;
+}
+
+TEST(ConversionGif, FramesAreDrawnOverWhatTheDisposalLeft) {
+    GifComposer screen(4, 1);
+    screen.draw(part(0, 0, 4, 1, 1, GifDisposal::Keep));            // white everywhere
+    EXPECT_EQ(screen.shown().pixels, (std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
+    screen.draw(part(1, 0, 1, 1, 0, GifDisposal::Background));      // black at 1, kept under it
+    EXPECT_EQ(screen.shown().pixels[1], 0xFF000000u);
+    EXPECT_EQ(screen.shown().pixels[0], 0xFFFFFFFFu);
+    screen.draw(part(3, 0, 1, 1, 2, GifDisposal::Previous));        // transparent: draws nothing
+    EXPECT_EQ(screen.shown().pixels[1], 0u) << "background clears to transparent";
+    EXPECT_EQ(screen.shown().pixels[3], 0xFFFFFFFFu);
+    GifFramePart black = part(2, 0, 2, 1, 0, GifDisposal::Previous);
+    screen.draw(black);
+    EXPECT_EQ(screen.shown().pixels[2], 0xFF000000u);
+    screen.draw(part(0, 0, 1, 1, 7, GifDisposal::Keep));            // beyond the palette: nothing
+    EXPECT_EQ(screen.shown().pixels, (std::vector<std::uint32_t>{0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}))
+        << "previous restores what was there before the frame";
+}
+
+TEST(ConversionGif, AFrameBeyondTheScreenIsClipped) {
+    GifComposer screen(2, 2);
+    GifFramePart p = part(-1, 1, 4, 4, 0, GifDisposal::Keep);
+    p.indices.resize(3);  // fewer indices than the frame's size: the rest draws nothing
+    screen.draw(p);
+    EXPECT_EQ(screen.shown().pixels, (std::vector<std::uint32_t>{0, 0, 0xFF000000u, 0xFF000000u}));
 }
 
 }  // namespace
