@@ -69,7 +69,10 @@ namespace {
 constexpr std::uint32_t kBoardColour = 0x1C1C1E;
 // Samples per pixel side when measuring how much of a pixel an LED covers.
 constexpr int kSamples = 4;
-constexpr int kLevels = kSamples * kSamples;
+constexpr int kSamplesPerPixel = kSamples * kSamples;
+// Shades of an LED's edge: few enough that board and both LED colours fit a
+// palette of 16, which keeps a GIF's compression quick and its file small.
+constexpr int kLevels = 7;
 
 std::uint32_t mix(std::uint32_t from, std::uint32_t to, int level) {
     std::uint32_t out = 0;
@@ -91,8 +94,8 @@ FramePainter::FramePainter(PictureStyle style, int scale, std::uint32_t on, std:
         palette_ = {0xFFFFFF, 0x000000};  // dark white, lit black: reads back as the same cells
         return;
     }
-    // Index 0 is the board; 1..16 a dark LED covering 1..16 samples of a
-    // pixel, 17..32 a lit one, so edges are smooth in a palette of 33.
+    // Index 0 is the board; 1..7 a dark LED covering a seventh to all of a
+    // pixel, 8..14 a lit one, so edges are smooth in a palette of 15.
     palette_.push_back(kBoardColour);
     for (std::uint32_t colour : {off, on}) {
         for (int level = 1; level <= kLevels; ++level) palette_.push_back(mix(kBoardColour, colour, level));
@@ -110,26 +113,30 @@ FramePainter::FramePainter(PictureStyle style, int scale, std::uint32_t on, std:
                     if (dx * dx + dy * dy <= radius * radius) ++inside;
                 }
             }
-            coverage_[static_cast<std::size_t>(y) * scale_ + x] = static_cast<std::uint8_t>(inside);
+            const int level = (inside * kLevels + kSamplesPerPixel / 2) / kSamplesPerPixel;
+            coverage_[static_cast<std::size_t>(y) * scale_ + x] = static_cast<std::uint8_t>(level);
         }
     }
 }
 
-void FramePainter::paint(const std::uint8_t* cells, std::uint8_t* out, std::size_t stride) const {
+void FramePainter::paint(const std::uint8_t* cells, std::uint8_t* out, std::size_t stride, PixelRect cellRect) const {
+    const int top = std::clamp(cellRect.y, 0, kSide), bottom = std::clamp(cellRect.y + cellRect.height, top, kSide);
+    const int left = std::clamp(cellRect.x, 0, kSide), right = std::clamp(cellRect.x + cellRect.width, left, kSide);
     if (pixels_) {
-        for (int r = 0; r < kSide; ++r) {
-            for (int c = 0; c < kSide; ++c) out[r * stride + c] = cells[r * kSide + c] == 1 ? 1 : 0;
+        for (int r = top; r < bottom; ++r) {
+            for (int c = left; c < right; ++c) out[r * stride + c] = cells[r * kSide + c] == 1 ? 1 : 0;
         }
         return;
     }
-    for (int r = 0; r < kSide; ++r) {
-        for (int y = 0; y < scale_; ++y) {
-            std::uint8_t* line = out + (static_cast<std::size_t>(r) * scale_ + y) * stride;
-            const std::uint8_t* mask = coverage_.data() + static_cast<std::size_t>(y) * scale_;
-            for (int c = 0; c < kSide; ++c) {
+    const std::size_t s = static_cast<std::size_t>(scale_);
+    for (int r = top; r < bottom; ++r) {
+        for (std::size_t y = 0; y < s; ++y) {
+            std::uint8_t* line = out + (static_cast<std::size_t>(r) * s + y) * stride;
+            const std::uint8_t* mask = coverage_.data() + y * s;
+            for (int c = left; c < right; ++c) {
                 const int base = cells[r * kSide + c] == 1 ? kLevels : 0;
-                std::uint8_t* px = line + c * scale_;
-                for (int x = 0; x < scale_; ++x) {
+                std::uint8_t* px = line + static_cast<std::size_t>(c) * s;
+                for (std::size_t x = 0; x < s; ++x) {
                     px[x] = mask[x] == 0 ? 0 : static_cast<std::uint8_t>(base + mask[x]);
                 }
             }

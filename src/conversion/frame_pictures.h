@@ -63,14 +63,18 @@ public:
     // 0xRRGGBB per index; at most 256 entries.
     const std::vector<std::uint32_t>& palette() const { return palette_; }
     // Writes side() rows of side() indices, `stride` bytes apart.
-    void paint(const std::uint8_t* cells, std::uint8_t* out, std::size_t stride) const;
+    void paint(const std::uint8_t* cells, std::uint8_t* out, std::size_t stride) const {
+        paint(cells, out, stride, PixelRect{0, 0, 16, 16});
+    }
+    // Only the pixels of the cells in `cellRect` (in cells, within 16 × 16).
+    void paint(const std::uint8_t* cells, std::uint8_t* out, std::size_t stride, PixelRect cellRect) const;
 
 private:
     int scale_;
     int side_;
     bool pixels_;
     std::vector<std::uint32_t> palette_;
-    std::vector<std::uint8_t> coverage_;   // one LED's cell, 0..16 per pixel
+    std::vector<std::uint8_t> coverage_;   // one LED's cell, 0..7 per pixel
 };
 
 // The frames of a scrolling text from its drawing: `strip` holds 16 rows of

@@ -26,6 +26,7 @@
 #include "conversion/c_array.h"
 #include "conversion/frame_pictures.h"
 #include "conversion/gif_compose.h"
+#include "conversion/gif_lzw.h"
 #include "convert/output_file.h"
 #include "grid/grid.h"
 
@@ -471,6 +472,11 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
     GifByteType extension[4];
     const std::size_t extensionSize = EGifGCBToExtension(&control, extension);
 
+    // The code size giflib writes for the screen's colour map: its bits, at least 2.
+    int codeSize = 2;
+    while ((1 << codeSize) < mapSize) ++codeSize;
+    GifLzwEncoder encoder(codeSize);
+    std::vector<std::uint8_t> blocks;
     const std::size_t stride = static_cast<std::size_t>(side);
     std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(side));
     const std::size_t frames = frameCount(store);
@@ -483,7 +489,7 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
             cellsRect = changedCells(cells - kCells, cells);
             if (cellsRect.width == 0) cellsRect = {0, 0, 1, 1};
         }
-        painter.paint(cells, pixels.data(), stride);
+        painter.paint(cells, pixels.data(), stride, cellsRect);
         const int scale = side / kSide;
         const int x = cellsRect.x * scale, y = cellsRect.y * scale;
         const int w = cellsRect.width * scale, h = cellsRect.height * scale;
@@ -491,11 +497,15 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
             EGifPutImageDesc(gif.get(), x, y, w, h, false, nullptr) != GIF_OK) {
             return gifFailed();
         }
-        for (int row = y; row < y + h; ++row) {
-            if (EGifPutLine(gif.get(), pixels.data() + static_cast<std::size_t>(row) * stride + x, w) != GIF_OK) {
-                return gifFailed();
-            }
+        // The pixels are compressed here and handed to giflib as image data.
+        encoder.begin();
+        for (int row = y; row < y + h; ++row) encoder.add(pixels.data() + static_cast<std::size_t>(row) * stride + x, static_cast<std::size_t>(w));
+        blocks.clear();
+        encoder.finish(blocks);
+        for (std::size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) {
+            if (EGifPutCodeNext(gif.get(), blocks.data() + at) != GIF_OK) return gifFailed();
         }
+        if (EGifPutCodeNext(gif.get(), nullptr) != GIF_OK) return gifFailed();
     }
     GifFileType* raw = gif.release();
     if (EGifCloseFile(raw, &error) != GIF_OK) {

@@ -280,6 +280,26 @@ TEST_F(ConvertTest, LedStyleDrawsRoundLedsInTheChosenColours) {
     }
 }
 
+TEST_F(ConvertTest, BusyLedFramesDecodeToTheSamePixelsAsTheSheet) {
+    // Random frames at a large scale make images of thousands of codes, so
+    // the compression starts afresh within an image many times. The PNG,
+    // written by Qt's encoder from the same drawing, is the reference.
+    spit(at("a.led"), ledText(randomFrames(4, 21)));
+    ASSERT_EQ(convert({"--scale", "32", "a.led", "a.gif"}).status, 0);
+    ASSERT_EQ(convert({"--scale", "32", "--columns", "1", "a.led", "a.png"}).status, 0);
+    const Result gif = shell("convert a.gif -coalesce -depth 8 rgb:-");
+    const Result png = shell("convert a.png -depth 8 rgb:-");
+    ASSERT_EQ(gif.out.size(), 4u * 512 * 512 * 3);
+    EXPECT_TRUE(gif.out == png.out) << "ImageMagick";
+    QImageReader reader(QString::fromStdString(at("a.gif").string()));
+    const QImage sheet(QString::fromStdString(at("a.png").string()));
+    for (int f = 0; f < 4; ++f) {
+        const QImage frame = reader.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(frame.isNull());
+        EXPECT_TRUE(frame == sheet.copy(0, f * 512, 512, 512).convertToFormat(QImage::Format_RGB32)) << "Qt, frame " << f;
+    }
+}
+
 // The bytes of a frame as the C array's documentation in the issue gives them.
 std::array<std::uint8_t, 32> documentedBytes(const Store& store, std::size_t f, bool columns, bool msbFirst) {
     std::array<std::uint8_t, 32> out{};
