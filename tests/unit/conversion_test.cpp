@@ -9,6 +9,7 @@
 #include "conversion/convert_options.h"
 #include "conversion/frame_pictures.h"
 #include "conversion/gif_compose.h"
+#include "conversion/gif_lzw.h"
 
 namespace lampgrid {
 namespace {
@@ -309,6 +310,53 @@ TEST(ConversionGif, AFrameBeyondTheScreenIsClipped) {
     p.indices.resize(3);  // fewer indices than the frame's size: the rest draws nothing
     screen.draw(p);
     EXPECT_EQ(screen.shown().pixels, (std::vector<std::uint32_t>{0, 0, 0xFF000000u, 0xFF000000u}));
+}
+
+}  // namespace
+}  // namespace lampgrid
+
+namespace lampgrid {
+namespace {
+
+TEST(ConversionGif, LzwCodesOfASmallImage) {
+    // Four pixels of index 0 at code size 2: clear (4), 0, 6 (the pair
+    // "0 0"), 0, end (5); the codes widen from 3 to 4 bits once code 8 is
+    // next, so the end code takes 4. Packed from the low bit up: 0x5184.
+    GifLzwEncoder encoder(2);
+    const std::uint8_t zeros[4] = {0, 0, 0, 0};
+    encoder.begin();
+    encoder.add(zeros, 2);
+    encoder.add(zeros + 2, 2);  // rows may come in pieces
+    std::vector<std::uint8_t> out;
+    encoder.finish(out);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0x02, 0x84, 0x51}));
+    // A second image starts afresh.
+    encoder.begin();
+    encoder.add(zeros, 4);
+    std::vector<std::uint8_t> again;
+    encoder.finish(again);
+    EXPECT_EQ(again, out);
+}
+
+TEST(ConversionGif, LzwDataComesInSubBlocksOf255) {
+    GifLzwEncoder encoder(8);
+    std::vector<std::uint8_t> noise(5000);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+    encoder.begin();
+    encoder.add(noise.data(), noise.size());
+    std::vector<std::uint8_t> out;
+    encoder.finish(out);
+    std::size_t at = 0, blocks = 0;
+    while (at < out.size()) {
+        ASSERT_GE(out[at], 1);
+        if (at + out[at] + 1 < out.size()) {
+            EXPECT_EQ(out[at], 255);
+        }
+        at += out[at] + 1u;
+        ++blocks;
+    }
+    EXPECT_EQ(at, out.size());
+    EXPECT_GT(blocks, 1u);
 }
 
 }  // namespace
