@@ -63,6 +63,11 @@ std::optional<int> sheetFrames(std::string_view text, int tiles) {
     return frames;
 }
 
+bool leavesEmptyRows(int frames, TileGrid grid) {
+    if (grid.columns <= 0) return false;
+    return grid.rows > (frames + grid.columns - 1) / grid.columns;
+}
+
 namespace {
 
 // The window's board behind its LEDs.

@@ -53,6 +53,9 @@ std::optional<TileGrid> tileGrid(int width, int height, bool sheet, Placement pl
 void appendTile(const ArgbImage& picture, int column, int row, LitBy lit, std::vector<std::uint8_t>& store);
 // The frame count a sheet's Frames text gives: a whole number from 1 to `tiles`.
 std::optional<int> sheetFrames(std::string_view text, int tiles);
+// Whether `frames` leave whole rows of the sheet's tiles empty. A sheet this
+// tool writes never does, unless its tiles are not 16 × 16 (the leds style).
+bool leavesEmptyRows(int frames, TileGrid grid);
 
 // Draws frames in palette colours: a cell of value 1 is lit, any other dark.
 class FramePainter {

@@ -146,6 +146,11 @@ std::optional<ConvertFailure> framesOfPicture(const ConvertOptions& o, const QIm
             return fail(name, "its Frames text '" + framesText.toStdString() + "' is not a count from 1 to its " +
                                   std::to_string(frames) + " tiles");
         }
+        if (leavesEmptyRows(*n, *grid)) {
+            return fail(name, "its Frames text (" + framesText.toStdString() +
+                                  ") leaves whole rows of 16 x 16 tiles empty: its tiles are larger (a sheet in the "
+                                  "leds style does not read back; write it with --style pixels)");
+        }
         frames = *n;
     }
     const ArgbImage picture = argbOf(source);

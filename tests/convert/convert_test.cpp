@@ -629,7 +629,11 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
         std::string message;
     };
     const std::string p = "lampgrid-convert: ";
+    ASSERT_EQ(convert({"good.led", "leds.png"}).status, 0);
     const std::vector<Case> cases{
+        {{"leds.png", "out.led"}, 1,
+         p + "leds.png: its Frames text (1) leaves whole rows of 16 x 16 tiles empty: its tiles are larger (a sheet "
+             "in the leds style does not read back; write it with --style pixels)"},
         {{"missing.led", "out.gif"}, 1, p + "missing.led: cannot be opened: No such file or directory"},
         {{"folder.led", "out.gif"}, 1, p + "folder.led: is a folder"},
         {{"short.led", "out.gif"}, 1, p + "short.led: shorter than one frame (1280 bytes)"},

@@ -114,6 +114,10 @@ TEST(ConversionPictures, FramesTextOfASheet) {
     EXPECT_EQ(sheetFrames("3 ", 4), std::nullopt);
     EXPECT_EQ(sheetFrames("", 4), std::nullopt);
     EXPECT_EQ(sheetFrames("-1", 4), std::nullopt);
+    EXPECT_FALSE(leavesEmptyRows(3, {2, 2}));
+    EXPECT_FALSE(leavesEmptyRows(5, {2, 3}));
+    EXPECT_TRUE(leavesEmptyRows(4, {2, 3}));
+    EXPECT_TRUE(leavesEmptyRows(3, {24, 8}));   // three LED tiles of 128 pixels
 }
 
 TEST(ConversionPictures, PixelStyleIsOnePixelPerCellBlackLit) {
