@@ -15,11 +15,13 @@
 #include <QPainter>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "animation/led_file.h"
 #include "animation/led_format.h"
@@ -480,12 +482,27 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
     // The code size giflib writes for the screen's colour map: its bits, at least 2.
     int codeSize = 2;
     while ((1 << codeSize) < mapSize) ++codeSize;
-    GifLzwEncoder encoder(codeSize);
-    std::vector<std::uint8_t> blocks;
-    const std::size_t stride = static_cast<std::size_t>(side);
-    std::vector<std::uint8_t> pixels(stride * static_cast<std::size_t>(side));
+
+    // Each image of a GIF is compressed on its own, so a batch of frames is
+    // drawn and compressed by a few threads at once; giflib then writes them
+    // in order. The file is the same whatever the number of threads.
+    struct Encoded {
+        PixelRect rect;                    // in pixels
+        std::vector<std::uint8_t> blocks;  // the compressed image data
+    };
+    struct Worker {
+        GifLzwEncoder encoder;
+        std::vector<std::uint8_t> pixels;
+    };
     const std::size_t frames = frameCount(store);
-    for (std::size_t f = 0; f < frames; ++f) {
+    const std::size_t stride = static_cast<std::size_t>(side);
+    const int scale = side / kSide;
+    constexpr std::size_t kBatch = 512;
+    const unsigned threads = frames < 64 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<Worker> workers;
+    for (unsigned t = 0; t < threads; ++t) workers.push_back({GifLzwEncoder(codeSize), std::vector<std::uint8_t>(stride * stride)});
+    std::vector<Encoded> batch(std::min(kBatch, frames));
+    auto encode = [&](Worker& worker, std::size_t f, Encoded& encoded) {
         const std::uint8_t* cells = store.data() + f * kCells;
         // Each frame after the first carries only the cells that changed;
         // every reader keeps what the previous frames left (disposal: none).
@@ -494,23 +511,43 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
             cellsRect = changedCells(cells - kCells, cells);
             if (cellsRect.width == 0) cellsRect = {0, 0, 1, 1};
         }
-        painter.paint(cells, pixels.data(), stride, cellsRect);
-        const int scale = side / kSide;
-        const int x = cellsRect.x * scale, y = cellsRect.y * scale;
-        const int w = cellsRect.width * scale, h = cellsRect.height * scale;
-        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_OK ||
-            EGifPutImageDesc(gif.get(), x, y, w, h, false, nullptr) != GIF_OK) {
-            return gifFailed();
+        painter.paint(cells, worker.pixels.data(), stride, cellsRect);
+        encoded.rect = {cellsRect.x * scale, cellsRect.y * scale, cellsRect.width * scale, cellsRect.height * scale};
+        const PixelRect& r = encoded.rect;
+        worker.encoder.begin();
+        for (int row = r.y; row < r.y + r.height; ++row) {
+            worker.encoder.add(worker.pixels.data() + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(r.x),
+                               static_cast<std::size_t>(r.width));
         }
-        // The pixels are compressed here and handed to giflib as image data.
-        encoder.begin();
-        for (int row = y; row < y + h; ++row) encoder.add(pixels.data() + static_cast<std::size_t>(row) * stride + x, static_cast<std::size_t>(w));
-        blocks.clear();
-        encoder.finish(blocks);
-        for (std::size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) {
-            if (EGifPutCodeNext(gif.get(), blocks.data() + at) != GIF_OK) return gifFailed();
+        encoded.blocks.clear();
+        worker.encoder.finish(encoded.blocks);
+    };
+    for (std::size_t start = 0; start < frames; start += kBatch) {
+        const std::size_t count = std::min(kBatch, frames - start);
+        std::atomic<bool> outOfMemory{false};
+        auto share = [&](unsigned t) {
+            try {
+                for (std::size_t i = t; i < count; i += threads) encode(workers[t], start + i, batch[i]);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(share, t);
+        share(0);
+        for (std::thread& helper : helpers) helper.join();
+        if (outOfMemory) return fail(name, "cannot be written: out of memory");
+        for (std::size_t i = 0; i < count; ++i) {
+            const Encoded& e = batch[i];
+            if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_OK ||
+                EGifPutImageDesc(gif.get(), e.rect.x, e.rect.y, e.rect.width, e.rect.height, false, nullptr) != GIF_OK) {
+                return gifFailed();
+            }
+            for (std::size_t at = 0; at < e.blocks.size(); at += e.blocks[at] + 1u) {
+                if (EGifPutCodeNext(gif.get(), e.blocks.data() + at) != GIF_OK) return gifFailed();
+            }
+            if (EGifPutCodeNext(gif.get(), nullptr) != GIF_OK) return gifFailed();
         }
-        if (EGifPutCodeNext(gif.get(), nullptr) != GIF_OK) return gifFailed();
     }
     GifFileType* raw = gif.release();
     if (EGifCloseFile(raw, &error) != GIF_OK) {

@@ -179,6 +179,34 @@ TEST_F(ConvertTest, GifAndSheetInPixelsReadBackAsTheSameBytes) {
     }
 }
 
+TEST_F(ConvertTest, LongAnimationsReadBackToo) {
+    // Enough frames that they are drawn and compressed in batches by several threads.
+    const std::string led = ledText(randomFrames(1500, 17));
+    spit(at("a.led"), led);
+    ASSERT_EQ(convert({"--style", "pixels", "a.led", "a.gif"}).status, 0);
+    ASSERT_EQ(convert({"a.gif", "back.led"}).status, 0);
+    EXPECT_TRUE(slurp(at("back.led")) == led);
+    EXPECT_TRUE(shownGrey("a.gif") == greyOf(*parseLed(led)));
+    ASSERT_EQ(convert({"--scale", "3", "a.led", "leds.gif"}).status, 0);
+    ASSERT_EQ(convert({"--scale", "3", "--columns", "1", "a.led", "leds.png"}).status, 0);
+    // ImageMagick refuses a PNG this tall; Qt reads the sheet.
+    const Result gif = shell("convert leds.gif -coalesce -depth 8 rgb:-");
+    ASSERT_EQ(gif.out.size(), 1500u * 48 * 48 * 3);
+    const QImage sheet = QImage(QString::fromStdString(at("leds.png").string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(sheet.size(), QSize(48, 1500 * 48));
+    std::size_t wrong = 0;
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < 48; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x)) * 3;
+            const QRgb p = sheet.pixel(x, y);
+            wrong += static_cast<unsigned char>(gif.out[i]) != qRed(p) ||
+                     static_cast<unsigned char>(gif.out[i + 1]) != qGreen(p) ||
+                     static_cast<unsigned char>(gif.out[i + 2]) != qBlue(p);
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(ConvertTest, OnlyTheValueOneIsLitAsInTheEditor) {
     // A store may hold 2 to 255 (the editor shows them dark and saves them as they are).
     Store store(256, 0);
