@@ -2,7 +2,8 @@
 // beside a plain read of the same bytes as the anchor. Bytes per second are
 // of .led text; peak_rss_mb is the process's peak resident size after the
 // run (run one benchmark at a time with --benchmark_filter to see each
-// one's own), beside store_mb, the size of the frame store.
+// one's own), beside store_mb, the size of the frame store. Times are wall
+// clock: a GIF is compressed by up to four threads.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -100,11 +101,11 @@ void BM_LedToGifLeds(benchmark::State& state) {
     convertTo(state, {"--scale", std::to_string(state.range(0)), ".gif"});
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LedToC)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LedToLed)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LedToGifPixels)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LedToGifLeds)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LedToC)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LedToLed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LedToGifPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LedToGifLeds)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
