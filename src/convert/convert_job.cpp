@@ -421,6 +421,24 @@ struct GifCloser {
     }
 };
 
+// Threads that are joined however the function that started them ends.
+struct Crew {
+    std::vector<std::thread> threads;
+    Crew() = default;
+    Crew(Crew&&) = default;
+    Crew& operator=(Crew&& other) {
+        join();
+        threads = std::move(other.threads);
+        return *this;
+    }
+    ~Crew() { join(); }
+    void join() {
+        for (std::thread& t : threads) {
+            if (t.joinable()) t.join();
+        }
+    }
+};
+
 // The smallest rectangle of cells in which two frames differ; empty when equal.
 PixelRect changedCells(const std::uint8_t* before, const std::uint8_t* now) {
     int left = kSide, right = -1, top = kSide, bottom = -1;
@@ -522,23 +540,31 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
         encoded.blocks.clear();
         worker.encoder.finish(encoded.blocks);
     };
-    for (std::size_t start = 0; start < frames; start += kBatch) {
+    // While giflib writes one batch, the workers compress the next.
+    std::atomic<bool> outOfMemory{false};
+    std::vector<Encoded> batches[2] = {batch, batch};
+    auto launch = [&](std::size_t start, std::vector<Encoded>& into) {
+        Crew crew;
         const std::size_t count = std::min(kBatch, frames - start);
-        std::atomic<bool> outOfMemory{false};
-        auto share = [&](unsigned t) {
-            try {
-                for (std::size_t i = t; i < count; i += threads) encode(workers[t], start + i, batch[i]);
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(share, t);
-        share(0);
-        for (std::thread& helper : helpers) helper.join();
+        for (unsigned t = 0; t < threads; ++t) {
+            crew.threads.emplace_back([&, t, start, count] {
+                try {
+                    for (std::size_t i = t; i < count; i += threads) encode(workers[t], start + i, into[i]);
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                }
+            });
+        }
+        return crew;
+    };
+    launch(0, batches[0]).join();
+    for (std::size_t start = 0, k = 0; start < frames; start += kBatch, k ^= 1) {
+        Crew next;
+        if (start + kBatch < frames) next = launch(start + kBatch, batches[k ^ 1]);
         if (outOfMemory) return fail(name, "cannot be written: out of memory");
+        const std::size_t count = std::min(kBatch, frames - start);
         for (std::size_t i = 0; i < count; ++i) {
-            const Encoded& e = batch[i];
+            const Encoded& e = batches[k][i];
             if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_OK ||
                 EGifPutImageDesc(gif.get(), e.rect.x, e.rect.y, e.rect.width, e.rect.height, false, nullptr) != GIF_OK) {
                 return gifFailed();
@@ -548,7 +574,9 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
             }
             if (EGifPutCodeNext(gif.get(), nullptr) != GIF_OK) return gifFailed();
         }
+        next.join();
     }
+    if (outOfMemory) return fail(name, "cannot be written: out of memory");
     GifFileType* raw = gif.release();
     if (EGifCloseFile(raw, &error) != GIF_OK) {
         if (const std::string why = out.writeError(); !why.empty()) return fail(name, why);
