@@ -15,6 +15,7 @@ run_packages=(
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   qt6-serialport-dev
   libkissfft-dev
+  libgif-dev qt6-image-formats-plugins fonts-dejavu-core
   pulseaudio pulseaudio-utils
 )
 
@@ -24,7 +25,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  sox
+  sox imagemagick
   xvfb xauth x11-utils
   dpkg-dev file lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
 )

@@ -22,7 +22,7 @@ root="$scratch/root"
 dpkg -x "${debs[0]}" "$root"
 
 app_id=org.lampgrid.lampgrid
-for f in usr/bin/lampgrid usr/bin/lampgrid-sim \
+for f in usr/bin/lampgrid usr/bin/lampgrid-sim usr/bin/lampgrid-convert usr/share/man/man1/lampgrid-convert.1.gz \
          usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
          usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/icons/hicolor/256x256/apps/$app_id.png \
@@ -41,7 +41,7 @@ file "$root/usr/share/icons/hicolor/256x256/apps/$app_id.png" | grep -q "PNG ima
 # The programs find every library in the system: no build tree, no
 # LD_LIBRARY_PATH.
 unset LD_LIBRARY_PATH
-for exe in lampgrid lampgrid-sim; do
+for exe in lampgrid lampgrid-sim lampgrid-convert; do
   if ldd "$root/usr/bin/$exe" | grep -q "not found"; then
     echo "install_test: $exe misses libraries:" >&2
     ldd "$root/usr/bin/$exe" | grep "not found" >&2
