@@ -2,7 +2,10 @@
 // own "LPT on" loop runs on the real platform, with an idle window on screen
 // and the port writes going nowhere, and is measured two ways: with the
 // platform's wait (sleep to an absolute deadline, spin the last 80 µs) and
-// with a plain busy wait that processes events until the time is up.
+// with a plain busy wait that processes events until the time is up. A
+// third run opens the port, on a device that takes every write and does
+// nothing, so that what the port itself costs per write shows in the figures;
+// BM_PortWrite times one write on its own.
 //
 // Figures per run: how late each 1 ms row wait ends (50th and 99th
 // percentile, worst), how long each scan of 16 rows takes, the share of
@@ -25,6 +28,7 @@
 
 #include "app/form1.h"
 #include "platform/linux/linux_platform.h"
+#include "port/board_protocol.h"
 
 namespace {
 
@@ -108,9 +112,21 @@ double percentile(std::vector<std::int64_t> v, double p) {
     return static_cast<double>(v[i]);
 }
 
-void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait) {
+// A port that takes every call and does nothing with it.
+class AcceptingPpdev final : public PpdevDevice {
+public:
+    int open(const char*) override { return 7; }
+    int ioctl(int, unsigned long, void*) override { return 0; }
+    void close(int) override {}
+};
+
+enum class Port { Nowhere, Open };
+
+void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Port port) {
     IdleWindow window;
+    AcceptingPpdev device;
     LinuxPlatform::Options options;
+    if (port == Port::Open) options.device = &device;
     options.portPath = "/nonexistent/lampgrid-bench-port";
     options.lockPath = "/nonexistent/lampgrid-bench.lock";
     options.report = [](const std::string&) {};
@@ -155,13 +171,37 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait) {
         std::count_if(loop.lateNs.begin(), loop.lateNs.end(), [](std::int64_t ns) { return ns > 20'000; }));
 }
 
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform)
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform, Port::Nowhere)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy)
+BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy, Port::Nowhere)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_open_port, MeasuringLoop::Wait::Platform, Port::Open)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One row's fourteen writes through an open port, lit and cleared again as
+// the refresh loop does it.
+void BM_PortRowWrites(benchmark::State& state) {
+    AcceptingPpdev device;
+    PpdevPort port(device, "/nonexistent/lampgrid-bench-port", nullptr);
+    for (auto _ : state) {
+        clearColumnRegisters(port);
+        port.write(kControlRegister, kControlRowStep);
+        port.write(kControlRegister, kControlIdle);
+        port.write(kDataRegister, 0x55);
+        port.write(kControlRegister, kControlLatchLeft);
+        port.write(kControlRegister, kControlIdle);
+        port.write(kDataRegister, 0xAA);
+        port.write(kControlRegister, kControlLatchRight);
+        port.write(kControlRegister, kControlIdle);
+    }
+    state.SetItemsProcessed(state.iterations() * 14);
+}
+BENCHMARK(BM_PortRowWrites);
 
 }  // namespace
