@@ -24,6 +24,9 @@ class PortIo {
 public:
     virtual ~PortIo() = default;
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
+    // The user has just turned the board's output on: a port that was
+    // given up after a failure is worth trying again. Writes nothing.
+    virtual void outputSwitchedOn() {}
 };
 
 // Clears both column registers of the board (see kColumnClear).
