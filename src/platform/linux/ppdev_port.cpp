@@ -175,7 +175,9 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
     }
     latches_.apply(address, value);
     lastWriteNs_.store(nowNs(), std::memory_order_relaxed);
-    lit_.store(latches_.lit());
+    // Stored only when it changes: most writes leave it as it was.
+    const bool lit = latches_.lit();
+    if (lit != lit_.load(std::memory_order_relaxed)) lit_.store(lit);
 }
 
 void PpdevPort::giveUpLocked(const char* step, int error, std::string& failure) {
