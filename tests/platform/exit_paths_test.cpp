@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +55,14 @@ std::string lastWrites(const std::vector<Logged>& writes, std::size_t count) {
         text += (writes[i].address == kDataRegister ? "D" : "C") + std::to_string(writes[i].value) + " ";
     return text;
 }
+
+// AddressSanitizer's operator new reports a failed allocation and ends the
+// process itself rather than throw std::bad_alloc.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOperatorNewNeverThrows = true;
+#else
+constexpr bool kOperatorNewNeverThrows = false;
+#endif
 
 // The ways out of our own, and the window's close button.
 const char* const kWayOut = "D0 C2 C3 C1 C3 ";
@@ -158,6 +167,7 @@ TEST(ExitPaths, EveryWayOutOfTheProgramLeavesTheBoardDarkAndWritesNothingAfter) 
         {"close", "exited 0", kNulreg},
     };
     for (const Case& c : cases) {
+        if (kOperatorNewNeverThrows && std::string(c.way).rfind("bad_alloc", 0) == 0) continue;
         Child child;
         ASSERT_GT(child.start(c.way, {"QT_QPA_PLATFORM=offscreen"}), 0);
         const int status = child.wait();
@@ -168,7 +178,8 @@ TEST(ExitPaths, EveryWayOutOfTheProgramLeavesTheBoardDarkAndWritesNothingAfter) 
             EXPECT_EQ(statusText(status), c.status) << c.way;
         }
         EXPECT_TRUE(seen.everLit) << c.way << ": the output was not on";
-        EXPECT_EQ(lastWrites(writes, 6).substr(lastWrites(writes, 6).size() - std::string(c.last).size()), c.last)
+        const std::string last = c.last;
+        EXPECT_EQ(lastWrites(writes, static_cast<std::size_t>(std::count(last.begin(), last.end(), ' '))), last)
             << c.way;
         EXPECT_FALSE(seen.litAtEnd) << c.way;
     }

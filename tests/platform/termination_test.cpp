@@ -155,6 +155,9 @@ TEST_F(Termination, ExitFromAnywhereClearsTheColumnsAndNothingIsWrittenAfter) {
 }
 
 TEST_F(Termination, RunningOutOfMemoryClearsTheColumns) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's operator new ends the process itself rather than throw std::bad_alloc";
+#endif
     // Uncaught, std::bad_alloc ends in std::terminate: the failed
     // allocation darkens the board, and the way out once more.
     EXPECT_DEATH(
