@@ -185,25 +185,34 @@ TEST(ExitPaths, EveryWayOutOfTheProgramLeavesTheBoardDarkAndWritesNothingAfter) 
     }
 }
 
-TEST(ExitPaths, AHandlerThatBlocksHasTheBoardDarkenedWhileItBlocks) {
-    Child child;
-    ASSERT_GT(child.start("stall", {"QT_QPA_PLATFORM=offscreen"}), 0);
-    EXPECT_EQ(statusText(child.wait()), "exited 0");
-    const std::vector<Logged> writes = child.writes();
-    // The 200 ms of the handler are the one long gap; the watchdog's clear
-    // comes before it, soon after the last write of the refresh.
-    std::size_t gap = 0;
-    for (std::size_t i = 1; i < writes.size(); ++i)
-        if (writes[i].ns - writes[i - 1].ns > 150'000'000) gap = i;
-    ASSERT_GT(gap, 5u) << "no stall in the log";
-    const std::vector<Logged> before(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(gap));
-    EXPECT_EQ(lastWrites(before, 5), kWayOut);
-    EXPECT_FALSE(replay(before).litAtEnd);
-    const std::int64_t litFor = before[gap - 5].ns - before[gap - 6].ns;
-    EXPECT_GT(litFor, 4'000'000);
-    EXPECT_LT(litFor, 25'000'000) << "the row stayed lit " << litFor / 1000 << " us";
-    RecordProperty("row_lit_us", static_cast<int>(litFor / 1000));
-    EXPECT_EQ(lastWrites(writes, 6), kNulreg);
+TEST(ExitPaths, WhileTheRefreshCannotRunTheBoardIsDarkenedAndLitAgainAfter) {
+    struct Case {
+        const char* way;
+        bool scansAfter;
+    };
+    // A handler that blocks for 200 ms; a message box open for 300 ms.
+    for (const Case c : {Case{"stall", false}, Case{"modal", true}}) {
+        Child child;
+        ASSERT_GT(child.start(c.way, {"QT_QPA_PLATFORM=offscreen"}), 0);
+        EXPECT_EQ(statusText(child.wait()), "exited 0") << c.way;
+        const std::vector<Logged> writes = child.writes();
+        // The one long gap; the watchdog's clear comes before it, soon after
+        // the last write of the refresh.
+        std::size_t gap = 0;
+        for (std::size_t i = 1; i < writes.size(); ++i)
+            if (writes[i].ns - writes[i - 1].ns > 150'000'000) gap = i;
+        ASSERT_GT(gap, 5u) << c.way << ": no stall in the log";
+        const std::vector<Logged> before(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(gap));
+        const std::vector<Logged> after(writes.begin() + static_cast<std::ptrdiff_t>(gap), writes.end());
+        EXPECT_EQ(lastWrites(before, 5), kWayOut) << c.way;
+        EXPECT_FALSE(replay(before).litAtEnd) << c.way;
+        const std::int64_t litFor = before[gap - 5].ns - before[gap - 6].ns;
+        EXPECT_GT(litFor, 4'000'000) << c.way;
+        EXPECT_LT(litFor, 25'000'000) << c.way << ": the row stayed lit " << litFor / 1000 << " us";
+        RecordProperty(std::string(c.way) + "_row_lit_us", static_cast<int>(litFor / 1000));
+        EXPECT_EQ(replay(after).everLit, c.scansAfter) << c.way;
+        EXPECT_EQ(lastWrites(writes, 6), kNulreg) << c.way;
+    }
 }
 
 // A display server of our own, for the one way out that Qt takes itself.

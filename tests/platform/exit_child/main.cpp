@@ -7,12 +7,14 @@
 //
 // WAY: exit, quick_exit, terminate, abort, sigterm, sigint, segv,
 // bad_alloc, bad_alloc_noexcept, close, display (waits for the display to go
-// away), stall (a handler that blocks for 200 ms, then closes).
+// away), stall (a handler that blocks for 200 ms, then closes), modal (a
+// message box open for 300 ms, some more scans, then the close button).
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QWidget>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +83,14 @@ int main(int argc, char** argv) {
         if (way == "stall") {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             window.close();
+        }
+        if (way == "modal") {
+            QTimer::singleShot(300, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) box->close();
+            });
+            linuxPlatform.messageBox(lampgrid::MessageIcon::Warning, "Error", "A box the user reads");
+            // Some scans after it, then the close button.
+            QTimer::singleShot(100, [&window] { window.close(); });
         }
     });
     form.Command19_Click();
