@@ -72,9 +72,9 @@ public:
     // resting state, which the board would take as a command, so that
     // happens only when the program's own bytes follow at once. When the
     // port cannot be had, `report` is told once and every write goes nowhere
-    // until retry(). With `watchdog`, a thread of the port's own clears the
-    // column registers whenever a row has been lit for kRowLimitNs with no
-    // write since, whatever the writing thread is doing meanwhile.
+    // until outputSwitchedOn(). With `watchdog`, a thread of the port's own
+    // clears the column registers whenever a row has been lit for kRowLimitNs
+    // with no write since, whatever the writing thread is doing meanwhile.
     PpdevPort(PpdevDevice& device, std::string path, Report report, bool watchdog = false);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
