@@ -359,8 +359,8 @@ TEST(RowWatchdog, TheNextRowAfterTheWatchdogGoesOutWholeAndIsWatchedAgain) {
 
 TEST(RowWatchdog, NeverWritesWithinTheLimitOfTheWritersLastWrite) {
     // A refresh of rows 1 ms apart, with some longer stalls among them as a
-    // busy machine makes: whatever the watchdog writes comes only after the
-    // writer has been silent for the limit, so never among a row's writes.
+    // busy machine makes: whatever the watchdog writes comes only after a
+    // row has been lit for the limit, so never among a row's writes.
     TimedPpdev device;
     PpdevPort port(device, "/dev/test-port", nullptr, true);
     for (int row = 0; row < 300; ++row) {
@@ -384,6 +384,28 @@ TEST(RowWatchdog, NeverWritesWithinTheLimitOfTheWritersLastWrite) {
     // At least the six stalls of 8 ms were darkened.
     EXPECT_GE(watchdogWrites, 6 * 5);
     EXPECT_EQ(watchdogWrites % 5, 0) << "clears go out whole";
+}
+
+TEST(RowWatchdog, WritesThatLightNoOtherRowDoNotKeepTheRowLit) {
+    // A writer that goes on writing the data register, as the refresh loop
+    // does after each row, but never lights the next row.
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    writeRow(port, 0x3C, 0x3C);
+    const std::int64_t lit = device.writes().back().ns;
+    const std::size_t rowEnd = device.writes().size();
+    for (int i = 0; i < 40; ++i) {
+        port.write(kDataRegister, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<TimedPpdev::Write> writes = device.writes();
+    std::int64_t cleared = 0;
+    for (std::size_t i = rowEnd; i < writes.size() && cleared == 0; ++i)
+        if (!writes[i].fromWriter) cleared = writes[i].ns;
+    ASSERT_NE(cleared, 0) << "the row stayed lit";
+    EXPECT_GT(cleared - lit, PpdevPort::kRowLimitNs);
+    EXPECT_LT(cleared - lit, 25'000'000);
+    EXPECT_FALSE(port.lit());
 }
 
 TEST(RowWatchdog, SleepsWhileTheBoardIsDark) {

@@ -124,7 +124,7 @@ bool PpdevPort::openLocked(std::string& failure) {
     // Whatever the board held before is not known.
     latches_ = ColumnLatches{};
     lit_.store(latches_.lit());
-    lastWriteNs_.store(nowNs());
+    litSinceNs_.store(nowNs());
     if (!everOpened_) {
         everOpened_ = true;
         if (watchdogWanted_) startWatchdog();
@@ -173,10 +173,14 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
         giveUpLocked("written to", errno, failure);
         return;
     }
+    const int left = latches_.left(), right = latches_.right();
     latches_.apply(address, value);
-    lastWriteNs_.store(nowNs(), std::memory_order_relaxed);
-    // Stored only when it changes: most writes leave it as it was.
+    // Only a write that puts another row on the board starts the watch
+    // again (a few of a row's writes): the rest leave the lit row as it
+    // was, and reading the clock costs more than the write's bookkeeping.
     const bool lit = latches_.lit();
+    if (lit && (latches_.left() != left || latches_.right() != right))
+        litSinceNs_.store(nowNs(), std::memory_order_relaxed);
     if (lit != lit_.load(std::memory_order_relaxed)) lit_.store(lit);
 }
 
@@ -259,7 +263,7 @@ void PpdevPort::watch() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
     while (!stopping_.load() && !ended_.load()) {
-        const std::int64_t last = lastWriteNs_.load(std::memory_order_relaxed);
+        const std::int64_t since = litSinceNs_.load(std::memory_order_relaxed);
         const std::int64_t now = nowNs();
         if (!lit_.load()) {
             watchdogAsleep_.store(true);
@@ -270,22 +274,21 @@ void PpdevPort::watch() {
             watchdogAsleep_.store(false);
             continue;
         }
-        if (now - last <= kRowLimitNs) {
-            const timespec until = timespecOf(last + kRowLimitNs + 1);
+        if (now - since <= kRowLimitNs) {
+            const timespec until = timespecOf(since + kRowLimitNs + 1);
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
             continue;
         }
         // The row has overstayed. A write in progress holds the lock, and
-        // then the program has moved on after all; a row of writes is
-        // never cut, since its writes follow each other far closer than
-        // the limit. The time is read again under the lock for the same
-        // reason.
+        // may be the next row's; so the time is read again under the lock.
+        // A row's writes are never cut, since those that light it follow
+        // each other far closer than the limit.
         if (!lock_.try_lock()) {
             const timespec step = timespecOf(100'000);
             nanosleep(&step, nullptr);
             continue;
         }
-        if (!ended_.load() && lit_.load() && nowNs() - lastWriteNs_.load(std::memory_order_relaxed) > kRowLimitNs &&
+        if (!ended_.load() && lit_.load() && nowNs() - litSinceNs_.load(std::memory_order_relaxed) > kRowLimitNs &&
             !darkenLocked() && fd_.load() >= 0) {
             const int error = errno;
             std::string failure;

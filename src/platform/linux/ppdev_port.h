@@ -61,10 +61,10 @@ class PpdevPort final : public PortIo {
 public:
     using Report = std::function<void(const std::string& line)>;
 
-    // How long a lit row may go without another write before the watchdog
-    // darkens the board. The refresh loop writes at least every 1 ms while
-    // it runs; the board's LEDs take their multiplexed current for a few
-    // milliseconds, not for as long as a dialog stays open.
+    // How long one row may stay lit before the watchdog darkens the board.
+    // The refresh loop lights the next row every 1 ms while it runs; the
+    // board's LEDs take their multiplexed current for a few milliseconds,
+    // not for as long as a dialog stays open.
     static constexpr std::int64_t kRowLimitNs = 4'000'000;
 
     // The device is opened and claimed at the first write, not before:
@@ -73,8 +73,8 @@ public:
     // happens only when the program's own bytes follow at once. When the
     // port cannot be had, `report` is told once and every write goes nowhere
     // until outputSwitchedOn(). With `watchdog`, a thread of the port's own
-    // clears the column registers whenever a row has been lit for kRowLimitNs
-    // with no write since, whatever the writing thread is doing meanwhile.
+    // clears the column registers whenever one row has been lit for longer
+    // than kRowLimitNs, whatever the writing thread is doing meanwhile.
     PpdevPort(PpdevDevice& device, std::string path, Report report, bool watchdog = false);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
@@ -136,7 +136,7 @@ private:
 
     // What the watchdog reads without the lock.
     std::atomic<bool> lit_{false};
-    std::atomic<std::int64_t> lastWriteNs_{0};
+    std::atomic<std::int64_t> litSinceNs_{0};  // when the lit row went up
 
     std::thread watchdog_;
     std::mutex sleepMutex_;
