@@ -4,8 +4,9 @@
 // platform's wait (sleep to an absolute deadline, spin the last 80 µs) and
 // with a plain busy wait that processes events until the time is up. A
 // third run opens the port, on a device that takes every write and does
-// nothing, so that what the port itself costs per write shows in the figures;
-// BM_PortWrite times one write on its own.
+// nothing, so that what the port itself costs shows in the figures, and a
+// fourth does so without the port's watchdog thread; BM_PortRowWrites times
+// one row's writes on their own.
 //
 // Figures per run: how late each 1 ms row wait ends (50th and 99th
 // percentile, worst), how long each scan of 16 rows takes, the share of
@@ -120,13 +121,14 @@ public:
     void close(int) override {}
 };
 
-enum class Port { Nowhere, Open };
+enum class Port { Nowhere, Open, OpenWithoutWatchdog };
 
 void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Port port) {
     IdleWindow window;
     AcceptingPpdev device;
     LinuxPlatform::Options options;
-    if (port == Port::Open) options.device = &device;
+    if (port != Port::Nowhere) options.device = &device;
+    options.rowWatchdog = port != Port::OpenWithoutWatchdog;
     options.portPath = "/nonexistent/lampgrid-bench-port";
     options.lockPath = "/nonexistent/lampgrid-bench.lock";
     options.report = [](const std::string&) {};
@@ -180,6 +182,11 @@ BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy, Port::No
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_open_port, MeasuringLoop::Wait::Platform, Port::Open)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_open_port_no_watchdog, MeasuringLoop::Wait::Platform,
+                  Port::OpenWithoutWatchdog)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
