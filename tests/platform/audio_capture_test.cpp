@@ -230,12 +230,14 @@ bool hearTone(QtAudioCapture& audio, std::uint32_t handle, int ms) {
 }
 
 // Records a tone, has the server killed and started again, and says on
-// standard error what the recording did meanwhile.
+// standard error what the recording did meanwhile. When the server or the
+// tone cannot be had it says why and returns early; the server goes in any
+// case.
 void recordAcrossAServerRestart() {
     OwnSoundServer server;
     if (!server.start()) {
         std::fputs("the private server did not start\n", stderr);
-        std::exit(1);
+        return;
     }
     unsetenv("LAMPGRID_AUDIO_INPUT");
     QtAudioCapture audio(nullptr);
@@ -243,7 +245,7 @@ void recordAcrossAServerRestart() {
     auto tone = std::make_unique<TonePlayer>();
     if (handle == 0 || !tone->make(1000, 30) || !tone->start() || !hearTone(audio, handle, 9000)) {
         std::fputs("no tone before the server went away\n", stderr);
-        std::exit(1);
+        return;
     }
 
     server.kill();
@@ -259,12 +261,12 @@ void recordAcrossAServerRestart() {
 
     if (!server.start()) {
         std::fputs("the private server did not start again\n", stderr);
-        std::exit(1);
+        return;
     }
     QElapsedTimer back;
     back.start();
     tone = std::make_unique<TonePlayer>();
-    if (!tone->make(1000, 30) || !tone->start()) std::exit(1);
+    if (!tone->make(1000, 30) || !tone->start()) return;
     while (!audio.recording() && back.elapsed() < 10000) runEventsFor(10);
     const qint64 reopened = back.elapsed();
     const bool heard = hearTone(audio, handle, 10000);
