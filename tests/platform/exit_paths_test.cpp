@@ -140,6 +140,19 @@ BoardSeen replay(const std::vector<Logged>& writes) {
     return seen;
 }
 
+// When the row lit at writes[end - 1] went up: the last write before `end`
+// that changed what the column registers hold.
+std::int64_t litSince(const std::vector<Logged>& writes, std::size_t end) {
+    ColumnLatches latches;
+    std::int64_t since = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const int left = latches.left(), right = latches.right();
+        latches.apply(writes[i].address, static_cast<std::uint8_t>(writes[i].value));
+        if (latches.lit() && (latches.left() != left || latches.right() != right)) since = writes[i].ns;
+    }
+    return since;
+}
+
 std::string statusText(int status) {
     if (status == -1) return "still running after 30 s";
     if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
@@ -197,7 +210,7 @@ TEST(ExitPaths, WhileTheRefreshCannotRunTheBoardIsDarkenedAndLitAgainAfter) {
         EXPECT_EQ(statusText(child.wait()), "exited 0") << c.way;
         const std::vector<Logged> writes = child.writes();
         // The one long gap; the watchdog's clear comes before it, soon after
-        // the last write of the refresh.
+        // the last row went up.
         std::size_t gap = 0;
         for (std::size_t i = 1; i < writes.size(); ++i)
             if (writes[i].ns - writes[i - 1].ns > 150'000'000) gap = i;
@@ -206,7 +219,7 @@ TEST(ExitPaths, WhileTheRefreshCannotRunTheBoardIsDarkenedAndLitAgainAfter) {
         const std::vector<Logged> after(writes.begin() + static_cast<std::ptrdiff_t>(gap), writes.end());
         EXPECT_EQ(lastWrites(before, 5), kWayOut) << c.way;
         EXPECT_FALSE(replay(before).litAtEnd) << c.way;
-        const std::int64_t litFor = before[gap - 5].ns - before[gap - 6].ns;
+        const std::int64_t litFor = before[gap - 5].ns - litSince(before, gap - 5);
         EXPECT_GT(litFor, 4'000'000) << c.way;
         EXPECT_LT(litFor, 25'000'000) << c.way << ": the row stayed lit " << litFor / 1000 << " us";
         RecordProperty(std::string(c.way) + "_row_lit_us", static_cast<int>(litFor / 1000));

@@ -357,29 +357,37 @@ TEST(RowWatchdog, TheNextRowAfterTheWatchdogGoesOutWholeAndIsWatchedAgain) {
     EXPECT_EQ(watchdogWritesAfter(device.writes(), before + 14).text, "D0 C2 C3 C1 C3 ");
 }
 
-TEST(RowWatchdog, NeverWritesWithinTheLimitOfTheWritersLastWrite) {
+TEST(RowWatchdog, NeverWritesAmongARowsWritesNorBeforeTheRowHasOverstayed) {
     // A refresh of rows 1 ms apart, with some longer stalls among them as a
     // busy machine makes: whatever the watchdog writes comes only after a
-    // row has been lit for the limit, so never among a row's writes.
+    // row has been lit for the limit, and between rows.
     TimedPpdev device;
     PpdevPort port(device, "/dev/test-port", nullptr, true);
+    constexpr int kWritesPerRow = 15;  // the row's fourteen, then the data register's 0
     for (int row = 0; row < 300; ++row) {
         writeRow(port, static_cast<std::uint8_t>(row), 0xFF);
         std::this_thread::sleep_for(std::chrono::microseconds(row % 50 == 49 ? 8000 : 1000));
         port.write(kDataRegister, 0);
     }
     const std::vector<TimedPpdev::Write> writes = device.writes();
-    int watchdogWrites = 0;
-    std::int64_t lastOfWriter = 0;
+    ColumnLatches latches;
+    std::int64_t litSince = 0;
+    int watchdogWrites = 0, writerWrites = 0;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        if (writes[i].fromWriter) {
-            lastOfWriter = writes[i].ns;
-            continue;
+        const TimedPpdev::Write& w = writes[i];
+        if (w.fromWriter) {
+            ++writerWrites;
+        } else {
+            ++watchdogWrites;
+            if (writes[i - 1].fromWriter) {
+                EXPECT_GT(w.ns - litSince, PpdevPort::kRowLimitNs) << "write " << i;
+                const int intoRow = writerWrites % kWritesPerRow;
+                EXPECT_TRUE(intoRow == 0 || intoRow == 14) << "write " << i << " is " << intoRow << " into a row";
+            }
         }
-        ++watchdogWrites;
-        if (writes[i - 1].fromWriter) {
-            EXPECT_GT(writes[i].ns - lastOfWriter, PpdevPort::kRowLimitNs) << "write " << i;
-        }
+        const int left = latches.left(), right = latches.right();
+        latches.apply(w.data ? kDataRegister : kControlRegister, static_cast<std::uint8_t>(w.value));
+        if (latches.lit() && (latches.left() != left || latches.right() != right)) litSince = w.ns;
     }
     // At least the six stalls of 8 ms were darkened.
     EXPECT_GE(watchdogWrites, 6 * 5);
