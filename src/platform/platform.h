@@ -30,6 +30,9 @@ public:
     // The refresh loop has ended ("LPT off"): no scan follows until the
     // output is switched on again. Writes nothing to the port.
     virtual void refreshStopped() {}
+    // The user has just turned the board's output on: a port that was
+    // given up after a failure is worth trying again. Writes nothing.
+    virtual void outputSwitchedOn() {}
 };
 
 // Clears both column registers of the board (see kColumnClear).

@@ -236,7 +236,11 @@ TEST(BoardModel, OtherAddressesAndEarlierTimesAreSafe) {
 
 struct CountingPort : PortIo {
     std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
+    int switchedOn = 0;
+    int stopped = 0;
     void write(std::uint32_t a, std::uint8_t v) override { writes.emplace_back(a, v); }
+    void outputSwitchedOn() override { ++switchedOn; }
+    void refreshStopped() override { ++stopped; }
 };
 struct FixedClock : Clock {
     std::int64_t ns = 0;
@@ -279,6 +283,21 @@ TEST(BoardTap, ForwardsEveryWriteUnchangedAndTellsOfEachScan) {
     EXPECT_EQ(a.scans.size(), 1u);
     EXPECT_EQ(b.scans.size(), 2u);
     EXPECT_EQ(tap.model().scanCount(), 2u);
+}
+
+// What the refresh loop tells the port reaches the port below the tap: a
+// port given up after a failure tries again when the output is switched on.
+TEST(BoardTap, PassesTheOutputsSwitchingOnToThePortBelow) {
+    CountingPort port;
+    FixedClock clock;
+    BoardTap tap(port, clock);
+    PortIo& seen = tap;
+    seen.outputSwitchedOn();
+    seen.refreshStopped();
+    seen.outputSwitchedOn();
+    EXPECT_EQ(port.switchedOn, 2);
+    EXPECT_EQ(port.stopped, 1);
+    EXPECT_TRUE(port.writes.empty());
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ void BoardTap::write(std::uint32_t address, std::uint8_t value) {
     }
 }
 
+// The port below may have been given up after a failure and wants to know
+// when it is worth trying again.
+void BoardTap::outputSwitchedOn() { downstream_.outputSwitchedOn(); }
+
 void BoardTap::refreshStopped() {
     downstream_.refreshStopped();
     const std::int64_t ns = clock_.monotonicNs();

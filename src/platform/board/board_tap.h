@@ -32,6 +32,7 @@ public:
 
     void write(std::uint32_t address, std::uint8_t value) override;
     void refreshStopped() override;
+    void outputSwitchedOn() override;
 
     // Observers are told in the order they were added; each must outlive
     // the tap or be removed first.

@@ -40,10 +40,11 @@ LinuxPlatform::LinuxPlatform(Options options)
       events_(sync_),
       timers_(sync_),
       port_(options.device ? *options.device : systemPpdevDevice(),
-            options.portPath.empty() ? ppdevPath() : options.portPath, report_),
+            options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
       audio_(report_),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {
+    port_.setOnFirstOpen(termination::armExitHandlers);
     termination::setBoard(&port_);
     termination::install();
 }

@@ -39,6 +39,7 @@ public:
         std::string portPath;           // empty: ppdevPath()
         std::string lockPath;           // empty: lampgrid.lock in defaultLockFolder()
         std::function<void(const std::string&)> report;  // one-line notes; nullptr: standard error
+        bool rowWatchdog = true;  // a lit row is darkened after PpdevPort::kRowLimitNs without a write
     };
 
     LinuxPlatform();
@@ -70,6 +71,7 @@ public:
 
     // ---- PortIo ----
     void write(std::uint32_t address, std::uint8_t value) override { port_.write(address, value); }
+    void outputSwitchedOn() override { port_.outputSwitchedOn(); }
     // ---- AudioLib ----
     bool isPresent() override { return audio_.isPresent(); }
     bool recordInit(int device) override { return audio_.recordInit(device); }

@@ -2,7 +2,11 @@
 // own "LPT on" loop runs on the real platform, with an idle window on screen
 // and the port writes going nowhere, and is measured two ways: with the
 // platform's wait (sleep to an absolute deadline, spin the last 80 µs) and
-// with a plain busy wait that processes events until the time is up.
+// with a plain busy wait that processes events until the time is up. A
+// third run opens the port, on a device that takes every write and does
+// nothing, so that what the port itself costs shows in the figures, and a
+// fourth does so without the port's watchdog thread; BM_PortRowWrites times
+// one row's writes on their own.
 //
 // Figures per run: how late each 1 ms row wait ends (50th and 99th
 // percentile, worst), how long each scan of 16 rows takes, the share of
@@ -27,6 +31,7 @@
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
+#include "port/board_protocol.h"
 
 namespace {
 
@@ -112,6 +117,16 @@ double percentile(std::vector<std::int64_t> v, double p) {
     return static_cast<double>(v[i]);
 }
 
+// A port that takes every call and does nothing with it.
+class AcceptingPpdev final : public PpdevDevice {
+public:
+    int open(const char*) override { return 7; }
+    int ioctl(int, unsigned long, void*) override { return 0; }
+    void close(int) override {}
+};
+
+enum class Port { Nowhere, Open, OpenWithoutWatchdog };
+
 // With the board's tap in the port's path and, given a URL, an output fed by it.
 struct Outputs {
     bool tap = false;
@@ -119,9 +134,13 @@ struct Outputs {
     bool changing = false;  // a new picture every scan, so as many frames go out as the pacing lets
 };
 
-void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Outputs outputs = {}) {
+void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Port port = Port::Nowhere,
+                    Outputs outputs = {}) {
     IdleWindow window;
+    AcceptingPpdev device;
     LinuxPlatform::Options options;
+    if (port != Port::Nowhere) options.device = &device;
+    options.rowWatchdog = port != Port::OpenWithoutWatchdog;
     options.portPath = "/nonexistent/lampgrid-bench-port";
     options.lockPath = "/nonexistent/lampgrid-bench.lock";
     options.report = [](const std::string&) {};
@@ -133,8 +152,8 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Outputs o
     outputs::BoardOutputs sent({outputs::simulatorCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
     if (outputs.url) sent.add(outputs.url);
     tap.addObserver(&sent);
-    PortIo& port = outputs.tap || outputs.url ? static_cast<PortIo&>(tap) : base.port;
-    Platform bundle{port, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
+    PortIo& written = outputs.tap || outputs.url ? static_cast<PortIo&>(tap) : base.port;
+    Platform bundle{written, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
                     base.system, base.files};
     Form1 form(bundle);
     // A chequered frame, so that the column bytes are not all zero.
@@ -173,34 +192,63 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Outputs o
         std::count_if(loop.lateNs.begin(), loop.lateNs.end(), [](std::int64_t ns) { return ns > 20'000; }));
 }
 
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform)
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform, Port::Nowhere)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // The same loop with every write passing the board's tap, and with a DDP
 // output to a port on 127.0.0.1 that nothing listens on.
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_tap, MeasuringLoop::Wait::Platform, Outputs{true, nullptr})
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_tap, MeasuringLoop::Wait::Platform, Port::Nowhere, Outputs{true, nullptr})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_ddp, MeasuringLoop::Wait::Platform,
-                  Outputs{true, "ddp://127.0.0.1:47999"})
+                  Port::Nowhere, Outputs{true, "ddp://127.0.0.1:47999"})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_tap_changing, MeasuringLoop::Wait::Platform,
-                  Outputs{true, nullptr, true})
+                  Port::Nowhere, Outputs{true, nullptr, true})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_ddp_changing, MeasuringLoop::Wait::Platform,
-                  Outputs{true, "ddp://127.0.0.1:47999", true})
+                  Port::Nowhere, Outputs{true, "ddp://127.0.0.1:47999", true})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy)
+BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy, Port::Nowhere)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_open_port, MeasuringLoop::Wait::Platform, Port::Open)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_open_port_no_watchdog, MeasuringLoop::Wait::Platform,
+                  Port::OpenWithoutWatchdog)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One row's fourteen writes through an open port, lit and cleared again as
+// the refresh loop does it.
+void BM_PortRowWrites(benchmark::State& state) {
+    AcceptingPpdev device;
+    PpdevPort port(device, "/nonexistent/lampgrid-bench-port", nullptr);
+    for (auto _ : state) {
+        clearColumnRegisters(port);
+        port.write(kControlRegister, kControlRowStep);
+        port.write(kControlRegister, kControlIdle);
+        port.write(kDataRegister, 0x55);
+        port.write(kControlRegister, kControlLatchLeft);
+        port.write(kControlRegister, kControlIdle);
+        port.write(kDataRegister, 0xAA);
+        port.write(kControlRegister, kControlLatchRight);
+        port.write(kControlRegister, kControlIdle);
+    }
+    state.SetItemsProcessed(state.iterations() * 14);
+}
+BENCHMARK(BM_PortRowWrites);
 
 }  // namespace
