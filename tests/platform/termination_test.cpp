@@ -190,10 +190,18 @@ TEST_F(Termination, AStopFromTheTerminalDarkensTheBoardAndCarriesOnWhenContinued
     EXPECT_EXIT(
         {
             Board board;
-            // Continued by a child of its own, once it has stopped.
+            // A process group of its own, whose parent is in another group
+            // of the session: the kernel ignores stops from the terminal in
+            // an orphaned group, as this one would be under a CI runner.
+            setpgid(0, 0);
+            // Continued by a child of its own, once it has stopped. The
+            // child lets go of the output pipe, so that the test never waits
+            // for it, and gives up after five seconds.
             const pid_t self = getpid();
             if (fork() == 0) {
-                for (;;) {
+                close(STDOUT_FILENO);
+                close(STDERR_FILENO);
+                for (int tries = 0; tries < 5000; ++tries) {
                     char state = 0;
                     FILE* stat = std::fopen(("/proc/" + std::to_string(self) + "/stat").c_str(), "r");
                     if (stat) {
