@@ -10,13 +10,19 @@
 #include <system_error>
 
 #include "animation/led_format.h"
+#include "grid/grid.h"
 
 namespace lampgrid {
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Pieces of the file that stay in the cache while the parser goes through
+// them: measured faster than larger ones, whose bytes have left the cache
+// again by the time they are parsed.
+constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
+// What the writer encodes at a time before handing it to the kernel.
+constexpr std::size_t kWriteChunkBytes = std::size_t{1} << 20;
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> readLedFile(const std::string& path) {
@@ -32,12 +38,14 @@ std::optional<std::vector<std::uint8_t>> readLedFile(const std::string& path) {
     const std::int32_t frames = ledFrameCount(static_cast<std::uint64_t>(length));
     if (frames == 0) return std::nullopt;
     try {
-        std::vector<std::uint8_t> cells(256u * static_cast<std::size_t>(frames), 0);
-        const auto chunk = std::make_unique<char[]>(kChunkBytes);
+        std::vector<std::uint8_t> cells;
+        cells.reserve(storeCapacityFor(256u * static_cast<std::size_t>(frames)));
+        cells.resize(256u * static_cast<std::size_t>(frames), 0);
+        const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
         LedParser parser(cells.data(), cells.size());
         // The file is read to its end, whatever length it had when opened.
         while (in) {
-            in.read(chunk.get(), static_cast<std::streamsize>(kChunkBytes));
+            in.read(chunk.get(), static_cast<std::streamsize>(kReadChunkBytes));
             if (in.bad()) return std::nullopt;
             if (!parser.feed(chunk.get(), static_cast<std::size_t>(in.gcount()))) return std::nullopt;
         }
@@ -65,7 +73,7 @@ std::FILE* createSibling(const fs::path& folder, fs::path& made) {
 }
 
 bool writeAll(std::FILE* f, const std::vector<std::uint8_t>& cells) {
-    constexpr std::size_t kCellsPerChunk = kChunkBytes / kLedMaxLineBytes;
+    constexpr std::size_t kCellsPerChunk = kWriteChunkBytes / kLedMaxLineBytes;
     const auto chunk = std::make_unique<char[]>(kCellsPerChunk * kLedMaxLineBytes + 1);
     for (std::size_t at = 0; at < cells.size(); at += kCellsPerChunk) {
         const std::size_t count = std::min(kCellsPerChunk, cells.size() - at);

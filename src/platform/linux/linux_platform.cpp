@@ -27,7 +27,7 @@ LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options{}) {}
 
 LinuxPlatform::LinuxPlatform(Options options)
     : report_(options.report ? std::move(options.report) : toStandardError),
-      events_(sync_),
+      events_(sync_, report_),
       timers_(sync_),
       port_(options.device ? *options.device : systemPpdevDevice(),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_),
