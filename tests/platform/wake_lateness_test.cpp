@@ -51,13 +51,13 @@ TEST(WakeLateness, EarlyAndVeryLateWakeUpsStayInRange) {
     EXPECT_EQ(w.p99Ns(), static_cast<std::int64_t>(WakeLateness::kBuckets) * WakeLateness::kBucketNs);
 }
 
-TEST(SpinForLateness, AddsAMarginWithinFloorAndCeiling) {
+TEST(SpinForLateness, LeavesTheToleranceWithinFloorAndCeiling) {
     struct Case {
         std::int64_t p99, expected;
     };
-    for (const Case& c : {Case{-1, 150 * kUs}, Case{0, 5 * kUs}, Case{1 * kUs, 5 * kUs}, Case{20 * kUs, 23 * kUs},
-                          Case{147 * kUs, 150 * kUs}, Case{400 * kUs, 150 * kUs}})
-        EXPECT_EQ(spinForLateness(c.p99, 5 * kUs, 150 * kUs), c.expected) << c.p99;
+    for (const Case& c : {Case{-1, 150 * kUs}, Case{0, 5 * kUs}, Case{24 * kUs, 5 * kUs}, Case{60 * kUs, 40 * kUs},
+                          Case{170 * kUs, 150 * kUs}, Case{400 * kUs, 150 * kUs}})
+        EXPECT_EQ(spinForLateness(c.p99, 20 * kUs, 5 * kUs, 150 * kUs), c.expected) << c.p99;
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ private:
 class QtEventLoop final : public EventLoop {
 public:
     // The waiting tail that is spun rather than slept covers the kernel's
-    // wake-up lateness, learnt as the program runs (WakeLateness), between
-    // a floor and a ceiling; the ceiling until enough wake-ups are known.
+    // wake-up lateness, learnt as the program runs (WakeLateness), less the
+    // lateness a row may have, between a floor and a ceiling; the ceiling
+    // until enough wake-ups are known.
+    static constexpr std::int64_t kRowToleranceNs = 20'000;
     static constexpr std::int64_t kSpinFloorNs = 5'000;
     static constexpr std::int64_t kSpinCeilingNs = 150'000;
     // Longest sleep between two rounds of event processing, so clicks and

@@ -27,12 +27,10 @@ std::int64_t WakeLateness::p99Ns() const {
     return kBucketNs;
 }
 
-std::int64_t spinForLateness(std::int64_t p99Ns, std::int64_t floorNs, std::int64_t ceilingNs) {
+std::int64_t spinForLateness(std::int64_t p99Ns, std::int64_t toleranceNs, std::int64_t floorNs,
+                             std::int64_t ceilingNs) {
     if (p99Ns < 0) return ceilingNs;
-    // The clock read after the spin and the port writes after the wait are
-    // not in the figure; a few microseconds cover them.
-    constexpr std::int64_t kMarginNs = 3'000;
-    return std::clamp(p99Ns + kMarginNs, floorNs, ceilingNs);
+    return std::clamp(p99Ns - toleranceNs, floorNs, ceilingNs);
 }
 
 }  // namespace lampgrid

@@ -38,9 +38,12 @@ private:
     std::size_t count_ = 0;
 };
 
-// The spin for a learnt lateness: the lateness itself plus a small margin,
-// held between `floorNs` and `ceilingNs`; the ceiling while nothing is
-// learnt yet.
-std::int64_t spinForLateness(std::int64_t p99Ns, std::int64_t floorNs, std::int64_t ceilingNs);
+// The spin for a learnt lateness: long enough that 99 % of the rows end no
+// later than `toleranceNs` after their deadline, held between `floorNs` and
+// `ceilingNs`; the ceiling while nothing is learnt yet. A row that much late
+// is a brightness step of a few per cent for one 1 ms row, which no eye
+// sees; spinning the tolerance too would cost a share of a core for nothing.
+std::int64_t spinForLateness(std::int64_t p99Ns, std::int64_t toleranceNs, std::int64_t floorNs,
+                             std::int64_t ceilingNs);
 
 }  // namespace lampgrid
