@@ -24,12 +24,12 @@ QIcon artIcon(const QString& name) {
     return QIcon(pathOf(name));
 }
 
-QPixmap renderArt(const QString& name, int width, int height, qreal pixelRatio) {
+QPixmap renderArt(const QString& name, int width, int height, qreal pixelRatio, const QColor& ground) {
     if (!hasArt(name)) return {};
     QSvgRenderer renderer(pathOf(name));
     if (!renderer.isValid()) return {};
     QPixmap pixmap(qRound(width * pixelRatio), qRound(height * pixelRatio));
-    pixmap.fill(Qt::transparent);
+    pixmap.fill(ground);
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -4,6 +4,7 @@
 // art is being drawn.
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -22,7 +23,10 @@ bool hasArt(const QString& name);
 // icon when the picture is missing.
 QIcon artIcon(const QString& name);
 // The picture rendered at `width` × `height` logical pixels for a screen of
-// `pixelRatio`; a null pixmap when it is missing.
-QPixmap renderArt(const QString& name, int width, int height, qreal pixelRatio);
+// `pixelRatio`, over `ground`; a null pixmap when it is missing. An opaque
+// ground makes an opaque pixmap, which is copied onto the screen rather
+// than blended.
+QPixmap renderArt(const QString& name, int width, int height, qreal pixelRatio,
+                  const QColor& ground = Qt::transparent);
 
 }  // namespace lampgrid::view

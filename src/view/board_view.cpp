@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 
 #include "view/art.h"
 #include "view/form1_layout.h"
@@ -93,7 +94,10 @@ void BoardView::showCells(const std::array<bool, kCells>& cells) {
 void BoardView::preparePictures(qreal ratio) {
     if (ratio == pictureRatio_) return;
     pictureRatio_ = ratio;
-    board_ = renderArt(QStringLiteral("board"), kBoardPixels, kBoardPixels, ratio);
+    // Opaque, so that repainting a cell copies its pixels instead of
+    // blending them (which Qt spreads over a pool of threads for large
+    // areas, waking them on every step of a playback).
+    board_ = renderArt(QStringLiteral("board"), kBoardPixels, kBoardPixels, ratio, QColor(72, 72, 76));
     if (board_.isNull()) board_ = plainBoard(ratio);
     led_ = renderArt(QStringLiteral("led_lit"), kCellPixels, kCellPixels, ratio);
     if (led_.isNull()) led_ = plainLed(ratio);
@@ -102,12 +106,31 @@ void BoardView::preparePictures(qreal ratio) {
 void BoardView::paintEvent(QPaintEvent* event) {
     preparePictures(devicePixelRatioF());
     QPainter p(this);
-    const QRect area = event->rect();
-    p.drawPixmap(area, board_, QRectF(QPointF(area.topLeft()) * pictureRatio_, QSizeF(area.size()) * pictureRatio_));
-    for (int c = 0; c < kCells; ++c) {
-        if (!lit_[static_cast<std::size_t>(c)]) continue;
-        const QRect cell = cellRect(c);
-        if (cell.intersects(area)) p.drawPixmap(cell.topLeft(), led_);
+    // Cell by cell of what changed, not the box around it all: a playback
+    // step that changes cells at opposite corners repaints only those.
+    for (const QRect& area : event->region()) {
+        p.drawPixmap(area, board_,
+                     QRectF(QPointF(area.topLeft()) * pictureRatio_, QSizeF(area.size()) * pictureRatio_));
+        // The cells the area touches, and of those the lit ones.
+        auto first = [](int at) { return std::clamp((at - kGridOrigin) / kCellPixels, 0, 15); };
+        const QRect grid(kGridOrigin, kGridOrigin, 16 * kCellPixels, 16 * kCellPixels);
+        if (!grid.intersects(area)) continue;
+        bool clipped = false;
+        for (int row = first(area.top()); row <= first(area.bottom()); ++row) {
+            for (int col = first(area.left()); col <= first(area.right()); ++col) {
+                const int c = 16 * row + col;
+                if (!lit_[static_cast<std::size_t>(c)]) continue;
+                const QRect cell = cellRect(c);
+                if (!cell.intersects(area)) continue;
+                // A lens across two areas would otherwise be laid over itself.
+                if (!area.contains(cell) && !clipped) {
+                    p.setClipRect(area);
+                    clipped = true;
+                }
+                p.drawPixmap(cell.topLeft(), led_);
+            }
+        }
+        if (clipped) p.setClipping(false);
     }
 }
 
