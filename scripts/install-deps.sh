@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils sox
-  xvfb xauth
+  xvfb xauth libxcb1-dev
 )
 
 missing=()
