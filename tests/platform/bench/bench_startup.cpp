@@ -8,7 +8,8 @@
 // start-up, a sound server to record from (eval "$(scripts/start-pulseaudio.sh)"):
 // without one it shows a message box instead of its window. The program's
 // another-copy lock goes to a folder of its own. LAMPGRID_BENCH_LAUNCHES
-// sets the launches of each (default 10).
+// sets the launches of each (default 10); LAMPGRID_BENCH_PROGRAM measures
+// another build of the program in place of this one.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -140,12 +141,14 @@ void BM_LaunchToWindowShown(benchmark::State& state) {
         }
         return;
     }
+    const char* other = std::getenv("LAMPGRID_BENCH_PROGRAM");
+    const std::string programPath = other && *other ? other : LAMPGRID_PROGRAM;
     std::vector<std::int64_t> bare, program;
     for (auto _ : state) {
         for (int i = 0; i < launches(); ++i) {
             // Alternating, so that a change in the machine's load falls on both.
             if (auto t = launchToShown(watch, LAMPGRID_BARE_WINDOW, runtime.path().toStdString())) bare.push_back(*t);
-            if (auto t = launchToShown(watch, LAMPGRID_PROGRAM, runtime.path().toStdString())) program.push_back(*t);
+            if (auto t = launchToShown(watch, programPath, runtime.path().toStdString())) program.push_back(*t);
         }
     }
     if (bare.empty() || program.empty()) {
