@@ -61,7 +61,8 @@ void QtEventLoop::noteWake(std::int64_t lateNs) {
     // The percentile walks the whole histogram: not on every wake-up.
     if (++sinceLearnt_ < 64) return;
     sinceLearnt_ = 0;
-    spinNs_ = spinForLateness(lateness_.p99Ns(), kRowToleranceNs, kSpinFloorNs, kSpinCeilingNs);
+    learntNs_ = lateness_.p99Ns();
+    spinNs_ = spinForLateness(learntNs_, kRowToleranceNs, kSpinFloorNs, kSpinCeilingNs);
 }
 
 void QtEventLoop::waitUntil(std::int64_t deadlineNs) {

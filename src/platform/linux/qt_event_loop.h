@@ -65,7 +65,7 @@ public:
 
     // The spin now in use, and the lateness it was learnt from (-1: not yet).
     std::int64_t spinNs() const { return spinNs_; }
-    std::int64_t learntLatenessNs() const { return lateness_.p99Ns(); }
+    std::int64_t learntLatenessNs() const { return learntNs_; }
     const RealtimeScheduling& realtime() const { return realtime_; }
 
 private:
@@ -74,6 +74,7 @@ private:
     SyncHook& sync_;
     WakeLateness lateness_;
     std::int64_t spinNs_ = kSpinCeilingNs;
+    std::int64_t learntNs_ = -1;
     unsigned sinceLearnt_ = 0;
     std::int64_t lastEventsNs_ = 0;
     RealtimeScheduling realtime_;
