@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
-# Installs what LAMPGRID needs to build, run and test on Debian 12, with
-# apt-get. Does nothing when everything is there already.
+# Installs what LAMPGRID needs on Debian 12, with apt-get. Does nothing when
+# everything is there already.
+#
+#     scripts/install-deps.sh --run   what building and running the program need
+#     scripts/install-deps.sh         that, and everything the tests, the
+#                                     sanitizer and fuzzing builds and the
+#                                     package test need
 set -euo pipefail
 
-packages=(
+# Building and running: the compiler, Qt, KissFFT, and a sound server for the
+# editor to record from on a machine that has none.
+run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  qt6-serialport-dev
   libkissfft-dev
+  libgif-dev qt6-image-formats-plugins fonts-dejavu-core
+  pulseaudio pulseaudio-utils
+)
+
+# Testing: GoogleTest and Google Benchmark, clang for fuzzing, sox for the
+# capture tests' tones, and for the package: its tools, the checks of its
+# desktop files, and an X server to see the installed window on.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  pulseaudio pulseaudio-utils sox
-  xvfb xauth libxcb1-dev
+  sox imagemagick
+  xvfb xauth x11-utils libxcb1-dev
+  dpkg-dev file lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
 )
+
+packages=("${run_packages[@]}")
+case "${1:-}" in
+  --run) ;;
+  "") packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

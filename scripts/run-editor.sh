@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds LAMPGRID and starts the editor.
+# Installs what building and running need, builds LAMPGRID and starts the
+# editor. The tests and their tools are scripts/test.sh's business.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/install-deps.sh --run
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAMPGRID_GUI=ON -DBUILD_TESTING=OFF
 cmake --build build --target lampgrid
 # The editor records from the sound server. On a machine without one (a
 # headless box, say) start a private server whose input is silent, so the

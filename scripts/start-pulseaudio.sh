@@ -8,6 +8,10 @@
 #     ...
 #     pulseaudio --kill
 #
+# Given the folder of a server started before (PULSE_RUNTIME_PATH), starts
+# it again there, on the same socket: a test's server that went away comes
+# back where its clients look for it.
+#
 # Nothing of the user's own sound set-up is touched: the server lives in a
 # folder of its own and is reached only through PULSE_SERVER.
 set -euo pipefail
@@ -17,7 +21,12 @@ if ! command -v pulseaudio >/dev/null; then
   exit 1
 fi
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/lampgrid-pulse.XXXXXX")
+if [ $# -ge 1 ]; then
+  dir=$1
+  [ -d "$dir" ] || { echo "start-pulseaudio.sh: no folder $dir" >&2; exit 1; }
+else
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/lampgrid-pulse.XXXXXX")
+fi
 socket="$dir/native"
 
 cat >"$dir/default.pa" <<PA

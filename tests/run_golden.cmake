@@ -4,11 +4,16 @@ get_filename_component(name ${SCRIPT} NAME_WE)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 file(COPY ${FIXTURES}/ DESTINATION ${SCRATCH}/fixtures)
+# Every script also checks the board's picture of each scan against the frame.
+set(ENV{LAMPGRID_SIM_CHECK_BOARD} 1)
 execute_process(COMMAND ${SIM} ${SCRIPT}
                 WORKING_DIRECTORY ${SCRATCH}
                 OUTPUT_FILE ${SCRATCH}/actual.out
                 ERROR_VARIABLE err
                 RESULT_VARIABLE status)
+if(err MATCHES "board check failed")
+  message(FATAL_ERROR "${name}: the board's picture differs from the frame\n${err}")
+endif()
 set(expected_status 0)
 if(EXISTS ${dir}/${name}.status)
   file(STRINGS ${dir}/${name}.status expected_status LIMIT_COUNT 1)

@@ -1,4 +1,6 @@
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "animation/led_file.h"
@@ -16,11 +18,25 @@ FileDialogRequest animationDialog(DialogKind kind) {
 }  // namespace
 
 bool Form1::loadAnimationFile(const std::string& path) {
-    std::optional<std::vector<std::uint8_t>> cells = readLedFile(path);
+    std::string refusal;
+    std::optional<std::vector<std::uint8_t>> cells;
+    if (const std::unique_ptr<FileSource> file = platform.files.openForReading(path, refusal)) {
+        std::optional<std::size_t> badLine;
+        cells = readLedFile(*file, refusal, &badLine);
+        if (badLine) {
+            std::string ignored;
+            if (const std::unique_ptr<FileSource> again = platform.files.openForReading(path, ignored))
+                refusal += ": \"" + ledLineText(*again, *badLine) + "\"";
+        }
+    }
     // A file that fails half way must not leave half of itself in the store:
     // a later Save would write it over the user's animation.
-    if (!cells) return false;
+    if (!cells) {
+        platform.system.report("lampgrid: " + path + ": not loaded: " + refusal);
+        return false;
+    }
     Frames.swap(*cells);
+    storeReplaced(std::move(*cells));
     FrameCount = static_cast<std::int32_t>(Frames.size() / kCells);
     CurFrame = 1;
     showFrameLabel();
@@ -35,7 +51,9 @@ void Form1::Command18_Click() {
     CurFrame = 1;
     FrameCount = 1;
     // A fresh vector, so the room a large animation took is given back.
-    std::vector<std::uint8_t>(kCells, 0).swap(Frames);
+    std::vector<std::uint8_t> fresh(kCells, 0);
+    Frames.swap(fresh);
+    storeReplaced(std::move(fresh));
     showFrameLabel();
     controls.caption = "LAMPGRID - NEW";
     controls.cmd(26).visible = false;
@@ -47,7 +65,7 @@ void Form1::Command18_Click() {
 void Form1::Command17_Click() {
     controls.cmd(35).visible = false;
     Nulreg();
-    const FileDialogResult chosen = platform.dialogs.showFileDialog(animationDialog(DialogKind::Open));
+    const FileDialogResult chosen = chooseFile(animationDialog(DialogKind::Open));
     if (chosen.cancelled || chosen.path.empty()) return;
     SlideshowOn = 0;
     if (!loadAnimationFile(chosen.path)) return;
@@ -67,7 +85,13 @@ void Form1::Command20_Click() {
     const FileDialogResult chosen = platform.dialogs.showFileDialog(animationDialog(DialogKind::Save));
     if (chosen.cancelled || chosen.path.empty()) return;
     // The grid is not copied in first: the store is what gets saved.
-    if (!writeLedFile(chosen.path, Frames)) return;
+    std::string refusal;
+    const bool saved = platform.files.replaceFile(
+        chosen.path, [this](FileSink& sink) { return writeLedFile(sink, Frames); }, refusal);
+    if (!saved) {
+        platform.system.report("lampgrid: " + chosen.path + ": not saved: " + refusal);
+        return;
+    }
     controls.caption = chosen.path;
 }
 

@@ -50,10 +50,10 @@ void Form1::Command25_Click() {
 
     FrameCount = FrameCount + 1;
     if (FrameCount > 1) controls.cmd(26).visible = controls.cmd(23).visible = controls.cmd(24).visible = true;
-    if (FrameCount == 51) FrameCount = 50;
-    if (FrameCount == 50) controls.cmd(25).visible = false;
+    if (FrameCount == kMaxAddedFrames + 1) FrameCount = kMaxAddedFrames;
+    if (FrameCount == kMaxAddedFrames) controls.cmd(25).visible = false;
     try {
-        const std::size_t cells = 256u * static_cast<std::size_t>(FrameCount);
+        const std::size_t cells = kCells * static_cast<std::size_t>(FrameCount);
         if (cells > Frames.capacity()) Frames.reserve(storeCapacityFor(cells));
         Frames.resize(cells, 0);
     } catch (const std::bad_alloc&) {
@@ -70,11 +70,11 @@ void Form1::Command25_Click() {
 void Form1::Command26_Click() {
     FrameCount = FrameCount - 1;
     if (FrameCount <= 1) controls.cmd(26).visible = controls.cmd(23).visible = controls.cmd(24).visible = false;
-    if (FrameCount < 50) controls.cmd(25).visible = true;
+    if (FrameCount < kMaxAddedFrames) controls.cmd(25).visible = true;
     if (FrameCount == 0) FrameCount = 1;
     if (FrameCount < CurFrame) CurFrame = FrameCount;
     if (CurFrame <= 1) controls.cmd(21).visible = controls.cmd(22).visible = false;
-    Frames.resize(256u * static_cast<std::size_t>(FrameCount));
+    Frames.resize(kCells * static_cast<std::size_t>(FrameCount));
     showFrameLabel();
     Chitmat();
 }

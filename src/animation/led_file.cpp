@@ -1,124 +1,107 @@
 #include "animation/led_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
-#include <system_error>
 
 #include "animation/led_format.h"
 #include "grid/grid.h"
 
 namespace lampgrid {
 
-namespace fs = std::filesystem;
-
 namespace {
 // Pieces of the file that stay in the cache while the parser goes through
 // them: measured faster than larger ones, whose bytes have left the cache
 // again by the time they are parsed.
 constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
-// What the writer encodes at a time before handing it to the kernel.
+// What the writer encodes at a time before handing it to the file.
 constexpr std::size_t kWriteChunkBytes = std::size_t{1} << 20;
+
+std::string parseRefusal(const LedParser& parser, std::size_t cellCount) {
+    if (parser.lines() >= cellCount) {
+        return "it has more lines than the " + std::to_string(cellCount) + " cells its length gives";
+    }
+    return "line " + std::to_string(parser.lines() + 1) + " holds no value from 0 to 255";
+}
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> readLedFile(const std::string& path) {
-    std::error_code ec;
-    // A folder opens like a file here and only fails on the first read.
-    if (fs::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (!in || length < 0) return std::nullopt;
-    in.seekg(0, std::ios::beg);
-    const std::int32_t frames = ledFrameCount(static_cast<std::uint64_t>(length));
-    if (frames == 0) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine) {
+    const std::uint64_t length = file.size();
+    const std::int32_t frames = ledFrameCount(length);
+    if (frames == 0) {
+        refusal = length < kLedFrameBytes ? "it is shorter than one frame (" + std::to_string(kLedFrameBytes) + " bytes)"
+                                          : "it holds more frames than the store may take";
+        return std::nullopt;
+    }
     try {
+        // Room to spare, so that the first frames added after a Load do not
+        // copy the whole store.
         std::vector<std::uint8_t> cells;
-        cells.reserve(storeCapacityFor(256u * static_cast<std::size_t>(frames)));
-        cells.resize(256u * static_cast<std::size_t>(frames), 0);
+        cells.reserve(storeCapacityFor(kCells * static_cast<std::size_t>(frames)));
+        cells.resize(kCells * static_cast<std::size_t>(frames), 0);
         const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
         LedParser parser(cells.data(), cells.size());
-        // The file is read to its end, whatever length it had when opened.
-        while (in) {
-            in.read(chunk.get(), static_cast<std::streamsize>(kReadChunkBytes));
-            if (in.bad()) return std::nullopt;
-            if (!parser.feed(chunk.get(), static_cast<std::size_t>(in.gcount()))) return std::nullopt;
+        const ReadEnd end = readPieces(file, chunk.get(), kReadChunkBytes, [&](const char* data, std::size_t size) {
+            return parser.feed(data, size);
+        }, refusal);
+        if (end == ReadEnd::Refused) return std::nullopt;
+        if (end == ReadEnd::Stopped || !parser.finish()) {
+            refusal = parseRefusal(parser, cells.size());
+            if (badLine && parser.lines() < cells.size()) *badLine = parser.lines();
+            return std::nullopt;
         }
-        if (!parser.finish()) return std::nullopt;
         return cells;
     } catch (const std::bad_alloc&) {
+        refusal = "there is not enough memory for its frames";
         return std::nullopt;
     }
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Creates a file in `folder` that did not exist before; its path in `made`.
-std::FILE* createSibling(const fs::path& folder, fs::path& made) {
-    for (int n = 0; n < 1000; ++n) {
-        made = folder / (".lampgrid-save-" + std::to_string(n) + ".tmp");
-        if (std::FILE* f = std::fopen(made.c_str(), "wbx")) return f;
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
+std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit) {
+    std::string text;
+    std::size_t line = 0;
+    bool afterCr = false;
+    char buffer[4096];
+    std::string ignored;
+    readPieces(file, buffer, sizeof buffer, [&](const char* data, std::size_t size) {
+        for (const char* p = data; p != data + size; ++p) {
+            const char c = *p;
+            if (afterCr && c == '\n') {
+                afterCr = false;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (afterCr) {
+                if (line++ == index) return false;
+                continue;
+            }
+            if (line != index) continue;
+            if (text.size() == limit) {
+                text += "...";
+                return false;
+            }
+            const unsigned char u = static_cast<unsigned char>(c);
+            text += u < 0x20 || u == 0x7F ? '?' : c;
+        }
+        return true;
+    }, ignored);
+    return text;
 }
 
-bool writeAll(std::FILE* f, const std::vector<std::uint8_t>& cells) {
+bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells) {
     constexpr std::size_t kCellsPerChunk = kWriteChunkBytes / kLedMaxLineBytes;
-    const auto chunk = std::make_unique<char[]>(kCellsPerChunk * kLedMaxLineBytes + 1);
-    for (std::size_t at = 0; at < cells.size(); at += kCellsPerChunk) {
-        const std::size_t count = std::min(kCellsPerChunk, cells.size() - at);
-        const std::size_t bytes = encodeLed(cells.data() + at, count, chunk.get());
-        if (std::fwrite(chunk.get(), 1, bytes, f) != bytes) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool writeLedFile(const std::string& path, const std::vector<std::uint8_t>& cells) {
-    std::error_code ec;
-    fs::path target(path);
-    // Saving over a link replaces the file it points to, not the link.
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-
-    fs::path temp;
-    std::FILE* raw = createSibling(folder, temp);
-    if (!raw) return false;
-    std::unique_ptr<std::FILE, FileCloser> file(raw);
-    std::setvbuf(raw, nullptr, _IONBF, 0);  // the chunks are big already
-
-    bool ok = false;
     try {
-        ok = writeAll(raw, cells);
+        const auto chunk = std::make_unique<char[]>(kCellsPerChunk * kLedMaxLineBytes + 1);
+        for (std::size_t at = 0; at < cells.size(); at += kCellsPerChunk) {
+            const std::size_t count = std::min(kCellsPerChunk, cells.size() - at);
+            const std::size_t bytes = encodeLed(cells.data() + at, count, chunk.get());
+            if (!sink.write(chunk.get(), bytes)) return false;
+        }
+        return true;
     } catch (const std::bad_alloc&) {
-        ok = false;
+        return false;
     }
-    ok = std::fflush(raw) == 0 && ok;
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (ok) {
-        // The replacement keeps the access rights of the file it replaces.
-        const fs::file_status old = fs::status(target, ec);
-        if (!ec && fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), ec);
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok) fs::remove(temp, ec);
-    return ok;
 }
 
 }  // namespace lampgrid

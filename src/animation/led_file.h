@@ -1,5 +1,5 @@
-// .led files on disk: reading one into a new store and saving a store so that
-// the file it replaces survives any failure. Standard library only.
+// .led files: reading one into a new store and writing a store out, through
+// the files the platform opens. Standard library only.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "grid/file_bytes.h"
+
 namespace lampgrid {
 
-// Reads the file at `path` into a store of 256 × ledFrameCount(length) cells.
-// Nothing when the file cannot be opened or read, is refused by its length or
-// turns out unreadable. Streams the file in pieces: beside the new store only
-// a fixed buffer is held.
-std::optional<std::vector<std::uint8_t>> readLedFile(const std::string& path);
+// Reads the open file into a store of 256 × ledFrameCount(its size) cells.
+// Nothing, and why in `refusal`, when the file is refused by its length, turns
+// out unreadable, cannot be read, or changes its length while it is read.
+// Streams the file in pieces: beside the new store only a fixed buffer is held.
+// When a line holds no value, `badLine`, when given, is set to its index from 0.
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine = nullptr);
 
-// Writes the store as a .led file at `path`. The bytes go to a new file in
-// the same folder first, which replaces `path` only once all of them are
-// written; on failure `path` is as it was and the result is false.
-bool writeLedFile(const std::string& path, const std::vector<std::uint8_t>& cells);
+// Line `index` (from 0) of `file` as the reader splits lines, at most `limit`
+// characters of it, anything unprintable shown as '?'. For saying which text
+// a refused file holds; read afresh, so reading costs nothing for it.
+std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit = 40);
+
+// Writes the lines of the store to `sink` in pieces; false once a write fails.
+bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells);
 
 }  // namespace lampgrid

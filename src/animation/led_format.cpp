@@ -4,11 +4,13 @@
 #include <bit>
 #include <cstring>
 
+#include "grid/grid.h"
+
 namespace lampgrid {
 
 std::int32_t ledFrameCount(std::uint64_t length) {
     const std::uint64_t frames = length / kLedFrameBytes;
-    if (frames == 0 || frames > kLedMaxCells / 256) return 0;
+    if (frames == 0 || frames > kLedMaxCells / kCells) return 0;
     return static_cast<std::int32_t>(frames);
 }
 
@@ -205,7 +207,7 @@ bool LedParser::finish() {
 std::optional<std::vector<std::uint8_t>> parseLed(std::string_view bytes) {
     const std::int32_t frames = ledFrameCount(bytes.size());
     if (frames == 0) return std::nullopt;
-    std::vector<std::uint8_t> cells(256u * static_cast<std::size_t>(frames), 0);
+    std::vector<std::uint8_t> cells(kCells * static_cast<std::size_t>(frames), 0);
     LedParser parser(cells.data(), cells.size());
     if (!parser.feed(bytes.data(), bytes.size()) || !parser.finish()) return std::nullopt;
     return cells;

@@ -14,14 +14,18 @@
 //   shows/form1_clocks.cpp       digital and analog clock
 //   shows/form1_spectrum.cpp     sound spectrum
 //   bitmaps/form1_bitmaps.cpp    bitmap import and export
+//   editor/form1_history.cpp     undo and redo
+//   app/form1_keys.cpp           keys and files dropped on the window
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/controls.h"
+#include "editor/history.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
 
@@ -42,6 +46,27 @@ public:
     void Image3_MouseUp(int button, int shift, float x, float y);
     void timerStep(int timer) override;
 
+    // A key press, in Qt's portable text ("Ctrl+Z", "PgDown", "Space").
+    enum class KeyOutcome {
+        Unbound,  // the window does not answer this key
+        Ignored,  // bound, but none of its controls is shown (or refused)
+        Done,
+        Close,    // the front end closes the window as its close box does
+    };
+    KeyOutcome keyPress(const std::string& key);
+    // A file dropped on the window (or named on the command line): true when
+    // it was taken, as a click on the control that opens its kind of file.
+    bool dropFile(const std::string& path);
+
+    // Undo and redo of the changes to the store; they do nothing while a
+    // show runs or the matrix is off.
+    void undo();
+    void redo();
+    std::size_t undoCount() const { return history_.undoCount(); }
+    std::size_t redoCount() const { return history_.redoCount(); }
+    // What the history holds, in bytes.
+    std::size_t undoBytes() const { return history_.bytes(); }
+
     // ---- shared routines ----
     void Zapmat();
     void Chitmat();
@@ -50,6 +75,10 @@ public:
     void Dknop();
     void Aknop();
     void Error_(const std::string& message);
+    // The window's own file test and folder-path helper. Nothing in the
+    // program calls them now: start-up asks the platform whether the sound
+    // library is there (AudioLib::isPresent) instead of looking for its file
+    // beside the program. They stay as part of the window's routines, tested.
     bool FileExists(const std::string& path) const;
     static std::string RPP(const std::string& path);
     void Pattern();
@@ -126,7 +155,6 @@ public:
     std::uint8_t RndRange = 0;
 
     // Slideshow.
-    static constexpr int kPlayListSlots = 1001;
     std::array<std::string, kPlayListSlots> PlayList;
     int PlayCount = 0;
     int PlayIndex = 0;
@@ -147,12 +175,43 @@ public:
     // Web address shown by the about button.
     static const char* const kAboutAddress;
 
-    // ---- clocks ----
-    // The start shared by "Didital watch" and "Analog watch": `ownTimer` is
-    // the one timer left running.
-    void startClock(int ownTimer);
+    // ---- shows ----
+    // The start shared by the random show, both clocks and the spectrum:
+    // `ownTimer` is the one show timer left running.
+    void startShow(int ownTimer);
 
 private:
+    // ---- undo ----
+    using Store = std::vector<std::uint8_t>;
+    // What a change that is still under way saved of the state before it.
+    struct UndoCapture {
+        bool active = false;
+        StepEnds before;
+        std::string captionBefore;
+        StoreWindows saved;
+        std::optional<Store> replaced;  // the store before, when one took its place
+    };
+    History<Store> history_;
+    UndoCapture click_;
+    UndoCapture run_;
+    void beginCapture(UndoCapture& capture, std::initializer_list<std::pair<std::size_t, std::size_t>> windows);
+    void finishCapture(UndoCapture& capture);
+    // Around each click, so that what it changes in the store is one step
+    // (or, for a show's start, the beginning of one).
+    enum class ClickRecord { None, Click, Run };
+    ClickRecord beginClickRecord(int n);
+    void endClickRecord(ClickRecord record);
+    // Called where a file or New puts a new store in place of `old`.
+    void storeReplaced(Store&& old);
+    // The end of a show's run: its changes become one step.
+    void endRun();
+    void recordCell(std::size_t offset, std::uint8_t before, std::uint8_t after);
+    void showUndoneState(const StepEnds& ends);
+
+    // A path a dropped file answers the next file dialog with.
+    std::optional<std::string> droppedPath_;
+    FileDialogResult chooseFile(const FileDialogRequest& request);
+
     // The refresh loop of "LPT on": one runs at a time.
     void runRefresh();
     void writeBoardStartSequence();

@@ -3,6 +3,7 @@
 namespace lampgrid {
 
 void Form1::clickCommand(int n) {
+    const ClickRecord record = beginClickRecord(n);
     switch (n) {
     case 1: Command1_Click(); break;
     case 2: Command2_Click(); break;
@@ -44,6 +45,7 @@ void Form1::clickCommand(int n) {
     case 39: Command39_Click(); break;
     default: break;
     }
+    endClickRecord(record);
 }
 
 void Form1::clickCheck1() { controls.check1.checked = !controls.check1.checked; }

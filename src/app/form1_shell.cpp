@@ -20,16 +20,16 @@ void Form1::Form_Load() {
 
     if (!platform.audio.isPresent()) {
         platform.dialogs.messageBox(MessageIcon::Error, "BASS.DLL", "BASS.DLL does not exists");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
     if (!platform.audio.recordInit(0)) {
         Error_("Can't initialize device");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
-    RecChan = platform.audio.recordStart(11050, 1);
+    RecChan = platform.audio.recordStart(kSampleRate, 1);
     if (RecChan == 0) {
         Error_("Can't start recording");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
 
     FrameInterval = 301;
@@ -50,7 +50,7 @@ void Form1::Form_Load() {
 
     if (platform.system.anotherCopyRunning()) {
         platform.dialogs.messageBox(MessageIcon::Error, "Attention!", "Program already started!!!");
-        platform.system.endProgram();
+        platform.system.endProgram(1);
     }
 }
 
@@ -96,7 +96,7 @@ void Form1::Aknop() {
     for (int n : {17, 18, 20}) controls.cmd(n).visible = true;
     if (CurFrame > 1) controls.cmd(21).visible = controls.cmd(22).visible = true;
     if (FrameCount > CurFrame) controls.cmd(23).visible = controls.cmd(24).visible = true;
-    controls.cmd(25).visible = FrameCount < 50;
+    controls.cmd(25).visible = FrameCount < kMaxAddedFrames;
     controls.cmd(26).visible = FrameCount > 1;
     for (int n : {29, 30, 31}) controls.cmd(n).visible = true;
     controls.cmd(32).visible = false;

@@ -27,7 +27,10 @@ void Form1::Image3_MouseUp(int, int, float, float) {
     if (Running != 0 || MatrixOff != 0) return;
     bool& cell = controls.cell[MouseCell];
     cell = !cell;
-    Frames[256u * static_cast<std::size_t>(CurFrame - 1) + static_cast<std::size_t>(MouseCell)] = cell ? 1 : 0;
+    const std::size_t at = frameOffset(CurFrame) + static_cast<std::size_t>(MouseCell);
+    const std::uint8_t before = Frames[at];
+    Frames[at] = cell ? 1 : 0;
+    recordCell(at, before, Frames[at]);
 }
 
 }  // namespace lampgrid

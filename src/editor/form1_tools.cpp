@@ -14,9 +14,7 @@ namespace {
 // frame, or into the clipboard; the tools wait until the matrix is back.
 bool toolsBlocked(const Form1& form) { return form.MatrixOff != 0; }
 
-std::size_t currentBase(const Form1& form) {
-    return 256u * static_cast<std::size_t>(form.CurFrame - 1);
-}
+std::size_t currentBase(const Form1& form) { return frameOffset(form.CurFrame); }
 
 // Every geometric tool: the store first takes the picture on screen, the
 // new picture is computed from the store alone and drawn on the grid, and

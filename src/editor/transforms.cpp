@@ -42,7 +42,7 @@ int sourceCell(GeometricTool tool, int destination) {
 
 FramePicture transformed(GeometricTool tool, const FramePicture& before) {
     FramePicture after{};
-    for (int d = 0; d < 256; ++d)
+    for (int d = 0; d < kCells; ++d)
         after[static_cast<std::size_t>(d)] = before[static_cast<std::size_t>(sourceCell(tool, d))] == 1 ? 1 : 0;
     return after;
 }

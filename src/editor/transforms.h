@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "grid/grid.h"
+
 namespace lampgrid {
 
 enum class GeometricTool : std::uint8_t {
@@ -20,7 +22,7 @@ enum class GeometricTool : std::uint8_t {
 inline constexpr int kGeometricToolCount = 8;
 
 // A picture of the matrix, one byte per cell (16 × row + column); 1 is lit.
-using FramePicture = std::array<std::uint8_t, 256>;
+using FramePicture = std::array<std::uint8_t, kCells>;
 
 // The cell whose old state the cell `destination` takes under `tool`.
 int sourceCell(GeometricTool tool, int destination);

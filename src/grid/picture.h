@@ -6,6 +6,11 @@
 
 namespace lampgrid {
 
+// The most a picture may take decoded, at 4 bytes a pixel. A picture file is
+// read whole before it is decoded, and no more than this is read either: a
+// larger file holds a larger picture, or is no picture.
+inline constexpr std::uint64_t kPictureMaxBytes = std::uint64_t{64} << 20;
+
 // An RGB picture: width × height pixels, row by row from the top, each 0xRRGGBB.
 struct RgbImage {
     int width = 0;

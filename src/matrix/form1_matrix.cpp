@@ -3,12 +3,12 @@
 namespace lampgrid {
 
 void Form1::Zapmat() {
-    const std::size_t base = 256u * static_cast<std::size_t>(CurFrame - 1);
+    const std::size_t base = frameOffset(CurFrame);
     for (int c = 0; c < kCells; ++c) Frames[base + c] = controls.cell[c] ? 1 : 0;
 }
 
 void Form1::Chitmat() {
-    const std::size_t base = 256u * static_cast<std::size_t>(CurFrame - 1);
+    const std::size_t base = frameOffset(CurFrame);
     for (int c = 0; c < kCells; ++c) controls.cell[c] = Frames[base + c] == 1;
 }
 

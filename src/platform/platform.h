@@ -7,11 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "grid/file_bytes.h"
 #include "grid/grid.h"
 #include "grid/picture.h"
 #include "grid/time_of_day.h"
@@ -24,6 +27,12 @@ class PortIo {
 public:
     virtual ~PortIo() = default;
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
+    // The refresh loop has ended ("LPT off"): no scan follows until the
+    // output is switched on again. Writes nothing to the port.
+    virtual void refreshStopped() {}
+    // The user has just turned the board's output on: a port that was
+    // given up after a failure is worth trying again. Writes nothing.
+    virtual void outputSwitchedOn() {}
 };
 
 // Clears both column registers of the board (see kColumnClear).
@@ -129,11 +138,32 @@ public:
     virtual void messageBox(MessageIcon icon, const std::string& title, const std::string& text) = 0;
 };
 
+// The files the commands read and write. Only regular files: what is not
+// one (a FIFO, a device, a socket, a folder) is refused at once, never waited
+// on. `refusal` says why in a few words, for the user.
+class Files {
+public:
+    virtual ~Files() = default;
+    // The regular file at `path`, open for reading; nothing when it is not
+    // one or cannot be opened.
+    virtual std::unique_ptr<FileSource> openForReading(const std::string& path, std::string& refusal) = 0;
+    // Gives `path` the bytes `produce` writes, as one step: until it returns
+    // true the file is as it was, and a failure, or the end of the program at
+    // any point, leaves no other file behind. A file the user may not write
+    // is not replaced; a replaced one keeps its owner, group and mode where
+    // the user may set them; through a link, the file it names is replaced.
+    virtual bool replaceFile(const std::string& path, const std::function<bool(FileSink&)>& produce,
+                             std::string& refusal) = 0;
+};
+
 class Pictures {
 public:
     virtual ~Pictures() = default;
-    // Decodes a picture file; nothing when it is not a readable picture.
-    virtual std::optional<RgbImage> load(const std::string& path) = 0;
+    // Decodes the bytes of a picture file named `name` (its extension hints
+    // at the format); nothing, and why in `refusal`, when they are no
+    // readable picture or one too large to decode.
+    virtual std::optional<RgbImage> decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                           std::string& refusal) = 0;
     // Writes a standard uncompressed BMP, replacing an older file; false on failure.
     virtual bool saveBmp(const std::string& path, const RgbImage& image) = 0;
     // Creates one folder level; false when it exists already or cannot be made.
@@ -151,8 +181,9 @@ public:
     // file was refused, which device could not be opened, where an export went.
     // Never modal; the window's behaviour does not depend on it.
     virtual void report(const std::string& message) = 0;
-    // Ends the program at once: no further event is handled.
-    [[noreturn]] virtual void endProgram() = 0;
+    // Ends the program at once: no further event is handled. `status` is the
+    // exit status a launcher sees: 1 when start-up could not go on.
+    [[noreturn]] virtual void endProgram(int status = 0) = 0;
 };
 
 // The whole platform as one bundle of references, handed to the window.
@@ -166,10 +197,20 @@ struct Platform {
     Dialogs& dialogs;
     Pictures& pictures;
     System& system;
+    Files& files;
+
+    // The same platform with one part put in place of its own, for wrappers
+    // such as a tap on the port or a test's own system.
+    Platform with(PortIo& other) const {
+        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files};
+    }
+    Platform with(System& other) const {
+        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files};
+    }
 };
 
 // A platform that is one object, implementing every interface but picture
-// files, which both platforms take from the same place.
+// and other files, which both platforms take from the same place.
 class PlatformObject : public PortIo,
                        public AudioLib,
                        public Clock,
@@ -179,8 +220,8 @@ class PlatformObject : public PortIo,
                        public Dialogs,
                        public System {
 public:
-    Platform bundle(Pictures& pictures) {
-        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this};
+    Platform bundle(Pictures& pictures, Files& files) {
+        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this, files};
     }
 };
 

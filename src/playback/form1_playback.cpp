@@ -43,6 +43,7 @@ void Form1::stopShow() {
     controls.cmd(28).visible = true;
     controls.cmd(31).visible = true;
     controls.timer[3].setEnabled(false);
+    endRun();
 }
 
 void Form1::Timer2_Timer() {

@@ -1,6 +1,7 @@
 #include <algorithm>
-#include <fstream>
-#include <ios>
+#include <cstddef>
+#include <memory>
+#include <string>
 
 #include "app/form1.h"
 #include "playback/playlist.h"
@@ -16,25 +17,43 @@ void Form1::Command28_Click() {
     Nulreg();
     PlayIndex = 0;
 
-    const FileDialogResult chosen = platform.dialogs.showFileDialog(
+    const FileDialogResult chosen = chooseFile(
         commandDialog("CommonDialog1", DialogKind::Open, "*.pat", "Файлы команд (*.pat)|*.pat|"));
     if (chosen.cancelled || chosen.path.empty()) return;
 
-    PlaylistText text;
-    try {
-        std::ifstream in(chosen.path, std::ios::binary);
-        if (!in) return;
-        text = readPlaylist(in);
-    } catch (const std::ios_base::failure&) {
-        // A read that fails under the stream (a folder, a device error)
-        // throws from the buffer; such a file holds no playlist.
+    std::string refusal;
+    const std::unique_ptr<FileSource> file = platform.files.openForReading(chosen.path, refusal);
+    if (!file) {
+        platform.system.report("lampgrid: " + chosen.path + ": no playlist read: " + refusal);
         return;
     }
+    // Read only as far as the limits allow, whatever the file holds.
+    PlaylistReader reader;
+    char piece[4096];
+    if (readPieces(*file, piece, sizeof piece, [&](const char* data, std::size_t size) {
+            return reader.feed(data, size);
+        }, refusal) == ReadEnd::Refused) {
+        platform.system.report("lampgrid: " + chosen.path + ": no playlist read: " + refusal);
+        return;
+    }
+    const PlaylistText text = reader.finish();
     for (const std::string& line : text.lines) PlayList[static_cast<std::size_t>(PlayIndex++)] = line;
-    if (text.tooLong) return;
+    if (text.tooLong) {
+        platform.system.report("lampgrid: " + chosen.path + ": not played: it has more than " + std::to_string(kPlayListSlots) +
+                               " lines");
+        return;
+    }
+    if (text.lineTooLong) {
+        platform.system.report("lampgrid: " + chosen.path + ": not played: line " + std::to_string(text.lines.size() + 1) +
+                               " is longer than " + std::to_string(kPlaylistMaxLineBytes) + " bytes");
+        return;
+    }
     // Nothing to play; starting would open whatever an older list left in
     // slot 0.
-    if (text.lines.empty()) return;
+    if (text.lines.empty()) {
+        platform.system.report("lampgrid: " + chosen.path + ": not played: it holds no entries");
+        return;
+    }
     PlaylistPath = chosen.path;
     PlayCount = PlayIndex;
     PlayIndex = 0;

@@ -5,36 +5,57 @@
 
 namespace lampgrid {
 
-PlaylistText readPlaylist(std::istream& in) {
-    PlaylistText text;
-    std::string line;
-    bool lineOpen = false;  // a character of the current line has been read
-    bool afterCr = false;   // an LF straight after a CR belongs to that CR
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-        const char c = *it;
-        if (c == '\n' && afterCr) {
-            afterCr = false;
+bool PlaylistReader::feed(const char* data, std::size_t size) {
+    if (stopped_) return false;
+    for (const char* p = data; p != data + size; ++p) {
+        const char c = *p;
+        if (c == '\n' && afterCr_) {
+            afterCr_ = false;
             continue;
         }
-        afterCr = false;
-        if (!lineOpen) {
-            if (text.lines.size() == kPlaylistMaxLines) {
-                text.tooLong = true;
-                return text;
+        afterCr_ = false;
+        if (!lineOpen_) {
+            if (text_.lines.size() == static_cast<std::size_t>(kPlayListSlots)) {
+                text_.tooLong = true;
+                stopped_ = true;
+                return false;
             }
-            lineOpen = true;
+            lineOpen_ = true;
         }
-        if (c == '\r') {
-            text.lines.push_back(std::move(line));
-            line.clear();
-            lineOpen = false;
-            afterCr = true;
+        if (c == '\r' || c == '\n') {
+            text_.lines.push_back(std::move(line_));
+            line_.clear();
+            lineOpen_ = false;
+            afterCr_ = c == '\r';
+        } else if (line_.size() == kPlaylistMaxLineBytes) {
+            text_.lineTooLong = true;
+            stopped_ = true;
+            line_.clear();
+            lineOpen_ = false;
+            return false;
         } else {
-            line.push_back(c);
+            line_.push_back(c);
         }
     }
-    if (lineOpen) text.lines.push_back(std::move(line));
-    return text;
+    return true;
+}
+
+PlaylistText PlaylistReader::finish() {
+    if (lineOpen_) text_.lines.push_back(std::move(line_));
+    line_.clear();
+    lineOpen_ = false;
+    return std::move(text_);
+}
+
+PlaylistText readPlaylist(std::istream& in) {
+    PlaylistReader reader;
+    // One character at a time, so that nothing of the text beyond where
+    // reading stops is taken from the stream.
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+        const char c = *it;
+        if (!reader.feed(&c, 1)) break;
+    }
+    return reader.finish();
 }
 
 std::string slidePath(const std::string& playlistPath, const std::string& slideFile) {

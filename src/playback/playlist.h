@@ -1,5 +1,5 @@
 // The .pat slideshow playlist: one animation path without ".led" per line,
-// at most 1001 lines. Standard library only; knows nothing of the window.
+// at most kPlayListSlots lines. Standard library only; knows nothing of the window.
 #pragma once
 
 #include <cstddef>
@@ -7,22 +7,47 @@
 #include <string>
 #include <vector>
 
+#include "grid/grid.h"
+
 namespace lampgrid {
 
-inline constexpr std::size_t kPlaylistMaxLines = 1001;
+// The longest line read: more than any path the system can open. A longer
+// one is no entry, so reading stops there, as it does beyond the last line.
+inline constexpr std::size_t kPlaylistMaxLineBytes = 4096;
 
 struct PlaylistText {
     // Every line as written, spaces and empty lines included; at most
-    // kPlaylistMaxLines of them.
+    // kPlayListSlots of them.
     std::vector<std::string> lines;
     // Another line followed the last one allowed; reading stopped there.
     bool tooLong = false;
+    // The line after the last one in `lines` is longer than
+    // kPlaylistMaxLineBytes; reading stopped there.
+    bool lineTooLong = false;
+};
+
+// Reads playlist text piece by piece (the rules of readPlaylist below), so
+// that whatever the file, no more than the allowed lines are ever held.
+class PlaylistReader {
+public:
+    // The next piece of the text; false once reading has stopped at a limit.
+    bool feed(const char* data, std::size_t size);
+    // The text has ended: the lines read.
+    PlaylistText finish();
+
+private:
+    PlaylistText text_;
+    std::string line_;
+    bool lineOpen_ = false;  // a character of the current line has been read
+    bool afterCr_ = false;   // an LF straight after a CR belongs to that CR
+    bool stopped_ = false;
 };
 
 // Reads playlist text to its end, or until a line beyond the allowed number
-// begins. A line ends at CR or CR LF; an LF alone stays inside the line, as
-// Windows editors never write one without its CR. The last line needs no
-// terminator, and a terminator at the very end does not start another line.
+// begins or a line grows beyond the allowed length. A line ends at CR, CR LF
+// or a lone LF, so lists written on Windows, on old Macs and on Linux all
+// play. The last line needs no terminator, and a terminator at the very end
+// does not start another line.
 PlaylistText readPlaylist(std::istream& in);
 
 // The file of the entry whose name with ".led" is `slideFile`, for a

@@ -37,6 +37,46 @@ inline constexpr std::array<PortWrite, 6> kColumnClear{{
     {kControlRegister, kControlIdle},
 }};
 
+// Clearing both column registers when nothing is known of the last writes
+// (the way out of the program, a row that has stayed lit too long): the data
+// register goes to 0 before either latch is opened, so the board goes dark
+// whether its latches follow the data while open or take it at the edge.
+inline constexpr std::array<PortWrite, 5> kColumnClearFromAnyState{{
+    {kDataRegister, 0},
+    {kControlRegister, kControlLatchLeft},
+    {kControlRegister, kControlIdle},
+    {kControlRegister, kControlLatchRight},
+    {kControlRegister, kControlIdle},
+}};
+
+// What the two column registers hold after the writes seen so far, taking
+// each latch to follow the data register while its bit of the control
+// register is clear. Until the program's own writes have set them, both
+// registers and the data register count as holding anything.
+class ColumnLatches {
+public:
+    void apply(std::uint32_t address, std::uint8_t value) {
+        if (address == kDataRegister)
+            data_ = value;
+        else if (address == kControlRegister)
+            control_ = value;
+        else
+            return;
+        if ((control_ & 1u) == 0) left_ = data_;
+        if ((control_ & 2u) == 0) right_ = data_;
+    }
+    bool lit() const { return left_ != 0 || right_ != 0; }
+    int left() const { return left_; }
+    int right() const { return right_; }
+
+private:
+    static constexpr int kUnknown = -1;
+    int data_ = kUnknown;
+    int left_ = kUnknown;
+    int right_ = kUnknown;
+    std::uint8_t control_ = kControlIdle;
+};
+
 struct RowBytes {
     std::uint8_t left = 0;   // columns 0..7, bit j for column j
     std::uint8_t right = 0;  // columns 8..15, bit j for column 8 + j

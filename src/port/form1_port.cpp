@@ -24,6 +24,7 @@ void Form1::Command19_Click() {
     if (LptOn == 1) {
         button.picture = Picture::Image8;
         button.tooltip = "LPT off";
+        platform.port.outputSwitchedOn();
     } else {
         button.picture = Picture::Image9;
         button.tooltip = "LPT on";
@@ -70,6 +71,7 @@ void Form1::runRefresh() {
         }
         if (LptOn == 0) Nulreg();
     }
+    port.refreshStopped();
 }
 
 }  // namespace lampgrid

@@ -15,26 +15,16 @@ std::string hoursAndMinutes(const std::string& text) { return text.substr(0, 5);
 
 }  // namespace
 
-// Both clocks start alike; only the timer they run on differs.
-void Form1::startClock(int ownTimer) {
-    for (int n : {35, 36, 37}) controls.cmd(n).visible = false;
-    controls.picture1Visible = false;
+// The clocks start on a dark grid.
+void Form1::Command29_Click() {
     setAllCells(false);
-    Running = 1;
-    for (int n : {2, 3, 4, 5, 6})
-        if (n != ownTimer) controls.timer[n].setEnabled(false);
-    Nulreg();
-    controls.timer[ownTimer].setEnabled(true);
-    controls.cmd(33).picture = Picture::Image7;
-    controls.cmd(33).tooltip = "Stop";
-    controls.cmd(31).visible = false;
-    controls.cmd(28).visible = false;
-    Dknop();
+    startShow(4);
 }
 
-void Form1::Command29_Click() { startClock(4); }
-
-void Form1::Command30_Click() { startClock(5); }
+void Form1::Command30_Click() {
+    setAllCells(false);
+    startShow(5);
+}
 
 void Form1::Timer4_Timer() {
     // One reading serves the whole tick, so the picture and the label never

@@ -14,19 +14,10 @@ std::string densityLevel(std::uint8_t rndRange) { return std::to_string((130 - r
 }  // namespace
 
 void Form1::Command31_Click() {
-    for (int n : {35, 36, 37}) controls.cmd(n).visible = false;
-    controls.picture1Visible = false;
-    Running = 1;
-    for (int n : {2, 4, 5, 6}) controls.timer[n].setEnabled(false);
-    Nulreg();
-    controls.timer[3].setEnabled(true);
-    controls.cmd(33).picture = Picture::Image7;
-    controls.cmd(33).tooltip = "Stop";
-    controls.cmd(31).visible = false;
-    Dknop();
+    startShow(3);
+    // The density buttons, which Dknop hid with the rest.
     controls.cmd(32).visible = true;
     controls.cmd(34).visible = true;
-    controls.cmd(28).visible = false;
 }
 
 void Form1::Command32_Click() {

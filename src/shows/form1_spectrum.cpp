@@ -8,19 +8,7 @@ void Form1::Command37_Click() {
     controls.check1.visible = true;
     controls.timer[6].setInterval(30);
     controls.label2.visible = false;
-    controls.cmd(35).visible = false;
-    controls.cmd(36).visible = false;
-    controls.cmd(37).visible = false;
-    controls.picture1Visible = false;
-    Running = 1;
-    for (int n = 2; n <= 5; ++n) controls.timer[n].setEnabled(false);
-    Nulreg();
-    controls.timer[6].setEnabled(true);
-    controls.cmd(33).picture = Picture::Image7;
-    controls.cmd(33).tooltip = "Stop";
-    controls.cmd(31).visible = false;
-    Dknop();
-    controls.cmd(28).visible = false;
+    startShow(6);
 }
 
 // Unlike the clocks and the random show, the step does not look at MatrixOff:

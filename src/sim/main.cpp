@@ -1,22 +1,42 @@
 // lampgrid-sim: runs a script against the window logic on the simulated
 // platform and prints what it asks for. See docs/simulator.md.
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "platform/outputs/board_outputs.h"
 #include "sim/script_runner.h"
 
 int main(int argc, char** argv) {
-    std::string text;
-    if (argc > 2) {
-        std::cerr << "usage: lampgrid-sim [SCRIPT]\n";
+    // lampgrid-sim [--output URL]... [SCRIPT]
+    std::vector<std::string> outputUrls;
+    std::vector<std::string> files;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--output") {
+            if (i + 1 < argc) outputUrls.push_back(argv[++i]);
+            else usage = true;
+        } else if (arg.rfind("--output=", 0) == 0) {
+            outputUrls.push_back(arg.substr(9));
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (usage || files.size() > 1) {
+        std::cerr << "usage: lampgrid-sim [--output URL]... [SCRIPT]\n";
         return 2;
     }
-    if (argc == 2) {
-        std::ifstream in(argv[1], std::ios::binary);
+    std::string text;
+    if (files.size() == 1) {
+        std::ifstream in(files[0], std::ios::binary);
         if (!in) {
-            std::cerr << "lampgrid-sim: cannot read " << argv[1] << "\n";
+            std::cerr << "lampgrid-sim: cannot read " << files[0] << "\n";
             return 2;
         }
         std::ostringstream s;
@@ -38,8 +58,24 @@ int main(int argc, char** argv) {
         start = end + 1;
     }
     std::ios::sync_with_stdio(false);
+
+    // The outputs keep every frame, in order: the script's virtual time runs
+    // far faster than any network would be asked to in the real program.
+    // Qt's name lookup and sockets want an application object.
+    std::optional<QCoreApplication> app;
+    if (!outputUrls.empty()) app.emplace(argc, argv);
+    lampgrid::outputs::BoardOutputs outputs({lampgrid::outputs::simulatorCid(), 0,
+                                             [](const std::string& line) { std::cerr << line << "\n"; }});
+    for (const std::string& url : outputUrls) outputs.add(url);
+
     lampgrid::sim::ScriptRunner runner(std::move(lines), std::filesystem::current_path().string(), std::cout);
+    runner.boardTap().addObserver(&outputs);
+    // The golden runner sets this so that every script that scans the board
+    // also checks the board's picture against the frame.
+    const char* check = std::getenv("LAMPGRID_SIM_CHECK_BOARD");
+    if (check && *check && std::string(check) != "0") runner.checkBoard(std::cerr);
     const int status = runner.run();
     std::cout.flush();
+    outputs.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     return status;
 }

@@ -1,9 +1,15 @@
 #include "sim/script_runner.h"
 
+#include "sim/board_check.h"
+
+#include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
+
+#include "matrix/rounding.h"
 
 namespace lampgrid::sim {
 
@@ -113,13 +119,25 @@ ScriptRunner::ScriptRunner(std::vector<std::string> lines, std::string launchFol
     : lines_(std::move(lines)), output_(output) {
     platform_ = std::make_unique<SimPlatform>([this](const std::string& line) { emit(line); });
     platform_->setProgramFolder(launchFolder);
-    bundle_ = std::make_unique<Platform>(platform_->platform());
+    tap_ = std::make_unique<BoardTap>(*platform_, *platform_);
+    bundle_ = std::make_unique<Platform>(tap_->wrap(platform_->platform()));
     form_ = std::make_unique<Form1>(*bundle_);
     platform_->setSink(form_.get());
     platform_->setScript(this);
 }
 
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() {
+    if (boardCheck_) tap_->removeObserver(boardCheck_.get());
+}
+
+void ScriptRunner::checkBoard(std::ostream& errors) {
+    if (boardCheck_) return;
+    boardCheck_ = std::make_unique<BoardCheck>(*form_, errors);
+    tap_->addObserver(boardCheck_.get());
+}
+
+std::uint64_t ScriptRunner::boardScansChecked() const { return boardCheck_ ? boardCheck_->checked() : 0; }
+std::uint64_t ScriptRunner::boardScanFailures() const { return boardCheck_ ? boardCheck_->failures() : 0; }
 
 void ScriptRunner::emit(const std::string& line) { output_ << line << '\n'; }
 
@@ -270,6 +288,15 @@ void ScriptRunner::runLine(const std::string& raw) {
         if (rest == "cancel") sim.queueAnswer({DialogAnswer::Cancel, ""});
         else if (rest == "empty") sim.queueAnswer({DialogAnswer::Empty, ""});
         else sim.queueAnswer({DialogAnswer::Path, rest});
+    } else if (cmd == "key" && w.size() >= 2) {
+        // B, which shows or hides the board's window, has no binding in
+        // Form1: the simulator has no such window, and so does nothing.
+        if (form.keyPress(restAfter(line, 1)) == Form1::KeyOutcome::Close) {
+            blocked_ = true;
+            form.Form_Unload();
+        }
+    } else if (cmd == "drop" && w.size() >= 2) {
+        form.dropFile(restAfter(line, 1));
     } else if (cmd == "close" && w.size() == 1) {
         blocked_ = true;
         form.Form_Unload();
@@ -304,7 +331,7 @@ void ScriptRunner::runLine(const std::string& raw) {
         long long c = 0, v = 0;
         if (!parseInt(w[2], c) || c < 0 || c > 255) fail("bad cell " + w[2]);
         if (!parseInt(w[3], v) || v < 0 || v > 255) fail("bad value " + w[3]);
-        form.Frames[256u * static_cast<std::size_t>(f - 1) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
+        form.Frames[frameOffset(f) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
     } else if (cmd == "trace" && w.size() == 3 && w[1] == "port" && (w[2] == "on" || w[2] == "off")) {
         sim.setTracePort(w[2] == "on");
     } else if (cmd == "print" && w.size() >= 2) {
@@ -340,17 +367,30 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         printBlock("grid", cells);
     } else if (w.size() == 3 && w[1] == "frame") {
         const std::int32_t f = frameNumber(w[2]);
-        printBlock("frame " + w[2], &form.Frames[256u * static_cast<std::size_t>(f - 1)]);
+        printBlock("frame " + w[2], &form.Frames[frameOffset(f)]);
     } else if (w.size() == 3 && w[1] == "bytes") {
         const std::int32_t f = frameNumber(w[2]);
         std::string s = "bytes " + w[2] + ":";
-        for (int c = 0; c < kCells; ++c) s += " " + std::to_string(form.Frames[256u * static_cast<std::size_t>(f - 1) + c]);
+        for (int c = 0; c < kCells; ++c) s += " " + std::to_string(form.Frames[frameOffset(f) + static_cast<std::size_t>(c)]);
         emit(s);
     } else if (what == "port") {
         const std::vector<PortWrite> writes = platform_->takePortWrites();
         std::string s = "port " + std::to_string(writes.size()) + ":";
         for (const PortWrite& pw : writes) s += " " + SimPlatform::portWriteText(pw);
         emit(s);
+    } else if (what == "board") {
+        // Lit time over the last 16 ms: 1 ms, a full row's share, reads 9.
+        std::array<std::int64_t, kCells> lit{};
+        tap_->model().litNs(16'000'000, platform_->now(), lit);
+        emit("board");
+        for (int r = 0; r < kSide; ++r) {
+            std::string row(kSide, '0');
+            for (int c = 0; c < kSide; ++c) {
+                const double ninths = static_cast<double>(lit[static_cast<std::size_t>(r * kSide + c)]) / 1e6 * 9.0;
+                row[static_cast<std::size_t>(c)] = static_cast<char>('0' + static_cast<int>(std::min(9.0, roundHalfEven(ninths))));
+            }
+            emit(row);
+        }
     } else if (what == "now") {
         emit("now = " + millisecondsText(platform_->now()));
     } else if (commandNumber(what, n)) {
@@ -363,6 +403,8 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         emit(what + " visible=" + flag(l.visible) + " text=" + quoted(l.text));
     } else if (what == "Check1") {
         emit("Check1 visible=" + flag(ui.check1.visible) + " checked=" + flag(ui.check1.checked));
+    } else if (what == "undo") {
+        emit("undo = " + std::to_string(form.undoCount()) + " redo = " + std::to_string(form.redoCount()));
     } else if (what == "caption") {
         emit("caption " + quoted(ui.caption));
     } else if (what.size() == 6 && what.rfind("Timer", 0) == 0 && what[5] >= '2' && what[5] <= '6') {
@@ -389,7 +431,7 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         emit(s);
     } else if (w.size() == 3 && w[1] == "PlayList") {
         long long k = 0;
-        if (!parseInt(w[2], k) || k < 0 || k >= Form1::kPlayListSlots) fail("bad playlist slot " + w[2]);
+        if (!parseInt(w[2], k) || k < 0 || k >= kPlayListSlots) fail("bad playlist slot " + w[2]);
         emit("PlayList " + w[2] + " = " + quoted(form.PlayList[static_cast<std::size_t>(k)]));
     } else {
         const std::map<std::string, long long> numbers = {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/board/board_tap.h"
 #include "platform/sim/sim_platform.h"
 
 namespace lampgrid::sim {
@@ -22,6 +23,15 @@ public:
     bool dueBy(std::int64_t t) const override;
     std::int64_t due() const override { return due_; }
     void runNext() override;
+
+    // From now on, checks every complete scan of the board against the
+    // current frame, when that frame stood unchanged through the scan, and
+    // writes each difference to `errors`.
+    void checkBoard(std::ostream& errors);
+    std::uint64_t boardScansChecked() const;
+    // Where every port write of the program passes, for more observers.
+    BoardTap& boardTap() { return *tap_; }
+    std::uint64_t boardScanFailures() const;
 
 private:
     struct ScriptError {
@@ -44,8 +54,10 @@ private:
     bool started_ = false;
     bool blocked_ = true;          // no command runs inside start-up
     std::unique_ptr<SimPlatform> platform_;
+    std::unique_ptr<BoardTap> tap_;  // every port write of Form1 passes here
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
+    std::unique_ptr<class BoardCheck> boardCheck_;
 };
 
 }  // namespace lampgrid::sim

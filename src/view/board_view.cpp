@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 #include "view/art.h"
 #include "view/form1_layout.h"
@@ -82,12 +83,25 @@ QRect BoardView::cellRect(int cell) {
                  kCellPixels);
 }
 
+QRect BoardView::cellArea(int cell) const {
+    const QRect r = cellRect(cell);
+    return QRectF(r.x() * zoom_, r.y() * zoom_, r.width() * zoom_, r.height() * zoom_).toAlignedRect();
+}
+
+void BoardView::setZoom(qreal zoom) {
+    zoom_ = zoom;
+    setFixedSize(qRound(kBoardPixels * zoom), qRound(kBoardPixels * zoom));
+    // The pictures are drawn afresh for the new size, so they stay sharp.
+    pictureRatio_ = 0;
+    update();
+}
+
 void BoardView::showCells(const std::array<bool, kCells>& cells) {
     for (int c = 0; c < kCells; ++c) {
         const auto i = static_cast<std::size_t>(c);
         if (lit_[i] == cells[i]) continue;
         lit_[i] = cells[i];
-        update(cellRect(c));
+        update(cellArea(c));
     }
 }
 
@@ -104,30 +118,36 @@ void BoardView::preparePictures(qreal ratio) {
 }
 
 void BoardView::paintEvent(QPaintEvent* event) {
-    preparePictures(devicePixelRatioF());
+    // The pictures are made at the design's size for the screen's pixels at
+    // this zoom; the painter draws the design's coordinates scaled.
+    preparePictures(devicePixelRatioF() * zoom_);
     QPainter p(this);
-    // Cell by cell of what changed, not the box around it all: a playback
+    p.scale(zoom_, zoom_);
+    // Area by area of what changed, not the box around it all: a playback
     // step that changes cells at opposite corners repaints only those.
-    for (const QRect& area : event->region()) {
-        p.drawPixmap(area, board_,
-                     QRectF(QPointF(area.topLeft()) * pictureRatio_, QSizeF(area.size()) * pictureRatio_));
-        // The cells the area touches, and of those the lit ones.
-        auto first = [](int at) { return std::clamp((at - kGridOrigin) / kCellPixels, 0, 15); };
-        const QRect grid(kGridOrigin, kGridOrigin, 16 * kCellPixels, 16 * kCellPixels);
+    const QRectF grid(kGridOrigin, kGridOrigin, 16 * kCellPixels, 16 * kCellPixels);
+    auto first = [](qreal at) {
+        return std::clamp(static_cast<int>(std::floor((at - kGridOrigin) / kCellPixels)), 0, 15);
+    };
+    for (const QRect& pixels : event->region()) {
+        // The area in the design's units, which the painter scales.
+        const QRectF area(pixels.x() / zoom_, pixels.y() / zoom_, pixels.width() / zoom_, pixels.height() / zoom_);
+        p.drawPixmap(area, board_, QRectF(area.topLeft() * pictureRatio_, area.size() * pictureRatio_));
         if (!grid.intersects(area)) continue;
+        // The cells the area touches, and of those the lit ones.
         bool clipped = false;
         for (int row = first(area.top()); row <= first(area.bottom()); ++row) {
             for (int col = first(area.left()); col <= first(area.right()); ++col) {
                 const int c = 16 * row + col;
                 if (!lit_[static_cast<std::size_t>(c)]) continue;
-                const QRect cell = cellRect(c);
+                const QRectF cell(cellRect(c));
                 if (!cell.intersects(area)) continue;
                 // A lens across two areas would otherwise be laid over itself.
                 if (!area.contains(cell) && !clipped) {
                     p.setClipRect(area);
                     clipped = true;
                 }
-                p.drawPixmap(cell.topLeft(), led_);
+                p.drawPixmap(cellRect(c).topLeft(), led_);
             }
         }
         if (clipped) p.setClipping(false);

@@ -19,8 +19,11 @@ public:
     // Brings the cells in line with `cells`; repaints the changed ones.
     void showCells(const std::array<bool, kCells>& cells);
     bool cellLit(int cell) const { return lit_[static_cast<std::size_t>(cell)]; }
-    // Where cell c lies on this widget.
+    // Where cell c lies on the board at 100 %.
     static QRect cellRect(int cell);
+    // Where it lies on this widget at the window's zoom.
+    QRect cellArea(int cell) const;
+    void setZoom(qreal zoom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +35,7 @@ private:
     QPixmap board_;
     QPixmap led_;
     qreal pictureRatio_ = 0;
+    qreal zoom_ = 1.0;
 };
 
 }  // namespace lampgrid::view

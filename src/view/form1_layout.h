@@ -15,6 +15,13 @@ inline constexpr int kUnitsPerPixel = 15;
 // Whole pixels for a position or size in layout units.
 inline int pixels(int units) { return static_cast<int>(std::lround(units / double(kUnitsPerPixel))); }
 
+// The window's zooms, in percent: the whole design is drawn larger, its
+// layout and its layout units unchanged.
+inline constexpr std::array<int, 6> kZoomSteps{100, 125, 150, 200, 250, 300};
+inline int zoomedPixels(int units, int zoomPercent) {
+    return static_cast<int>(std::lround(units * zoomPercent / (100.0 * kUnitsPerPixel)));
+}
+
 inline constexpr int kFormWidth = 8475;
 inline constexpr int kFormHeight = 4890;
 

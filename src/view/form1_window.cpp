@@ -1,10 +1,23 @@
 #include "view/form1_window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QToolButton>
+#include <QUrl>
+
+#include "app/key_bindings.h"
 
 #include "view/art.h"
 #include "view/board_view.h"
@@ -32,21 +45,41 @@ const Place& framePlace(Container in) {
 // The pixel rectangle of `where` inside its container. Positions are rounded
 // on the form and then taken relative to the frame, so that controls in
 // different frames that share a position on the form share its pixel too.
-QRect pixelRect(const Place& where) {
+QRect pixelRect(const Place& where, int zoom) {
     const Place& frame = framePlace(where.in);
     const int originX = where.in == Container::Form ? 0 : frame.left;
     const int originY = where.in == Container::Form ? 0 : frame.top;
-    const int left = pixels(originX + where.left) - pixels(originX);
-    const int top = pixels(originY + where.top) - pixels(originY);
-    const int right = pixels(originX + where.left + where.width) - pixels(originX);
-    const int bottom = pixels(originY + where.top + where.height) - pixels(originY);
+    auto px = [zoom](int units) { return zoomedPixels(units, zoom); };
+    const int left = px(originX + where.left) - px(originX);
+    const int top = px(originY + where.top) - px(originY);
+    const int right = px(originX + where.left + where.width) - px(originX);
+    const int bottom = px(originY + where.top + where.height) - px(originY);
     return QRect(left, top, right - left, bottom - top);
 }
 
+// The value labels' type, before it shrinks to fit a long text.
+constexpr qreal kLabelPoints = 12;
+
 QFont labelFont(const QFont& base) {
     QFont font = base;
-    font.setPointSize(12);
+    font.setPointSizeF(kLabelPoints);
     font.setBold(true);
+    return font;
+}
+
+// A control's tooltip in the window names its keys too; the model's
+// tooltip stays what the program sets.
+QString shownTooltip(int control, const std::string& tooltip) {
+    const QString keys = QString::fromStdString(keysOfControl(control));
+    if (keys.isEmpty()) return QString::fromStdString(tooltip);
+    if (tooltip.empty()) return keys;
+    return QString::fromStdString(tooltip) + QStringLiteral(" (") + keys + QStringLiteral(")");
+}
+
+QFont scaledFont(const QFont& base, qreal zoom) {
+    QFont font = base;
+    if (base.pointSizeF() > 0) font.setPointSizeF(base.pointSizeF() * zoom);
+    else if (base.pixelSize() > 0) font.setPixelSize(qRound(base.pixelSize() * zoom));
     return font;
 }
 
@@ -71,10 +104,22 @@ void makeValueLabel(QLabel* label) {
 // The caption sits on the frame's line, as frames are drawn on the classic
 // desktop, rather than above the box: the right-hand frames are too low for
 // a caption row of their own.
-const char* const kFrameStyle =
-    "QGroupBox { border: 1px solid #a8a8a8; border-radius: 3px; margin-top: 7px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; top: 0px;"
-    " padding: 0px 2px; }";
+QString frameStyle(qreal zoom) {
+    auto px = [zoom](double v) { return QString::number(std::max(1L, std::lround(v * zoom))); };
+    return QStringLiteral("QGroupBox { border: %1px solid #a8a8a8; border-radius: %2px; margin-top: %3px; }"
+                          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                          " left: %3px; top: 0px; padding: 0px %4px; }")
+        .arg(px(1), px(3), px(7), px(2));
+}
+
+const Place& placeOfFrame(int n) {
+    switch (n) {
+    case 1: return kFrame1;
+    case 2: return kFrame2;
+    case 3: return kFrame3;
+    default: return kFrame4;
+    }
+}
 
 }  // namespace
 
@@ -83,6 +128,8 @@ Form1Window::Form1Window(Form1& form) : QWidget(nullptr), form_(form) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(pixels(kFormWidth), pixels(kFormHeight));
+    baseFont_ = font();
+    setAcceptDrops(true);
     buildFrames();
     buildControls();
 }
@@ -91,7 +138,7 @@ void Form1Window::buildFrames() {
     auto frame = [this](int n, const Place& where, const char* caption) {
         auto* box = new QGroupBox(QString::fromUtf8(caption), this);
         box->setObjectName(QStringLiteral("Frame%1").arg(n));
-        box->setStyleSheet(QString::fromLatin1(kFrameStyle));
+        box->setStyleSheet(frameStyle(1.0));
         place(box, where);
         frame_[static_cast<std::size_t>(n)] = box;
     };
@@ -114,13 +161,13 @@ QWidget* Form1Window::container(Container in) const {
 
 void Form1Window::place(QWidget* widget, const Place& where) const {
     widget->setParent(container(where.in));
-    widget->setGeometry(pixelRect(where));
+    widget->setGeometry(pixelRect(where, zoom_));
 }
 
 void Form1Window::buildControls() {
     board_ = new BoardView(frame_[1]);
     board_->setObjectName(QStringLiteral("Image1"));
-    board_->move(pixelRect(kImage1).topLeft());
+    board_->move(pixelRect(kImage1, zoom_).topLeft());
 
     image3_ = new PointerArea(frame_[1]);
     image3_->setObjectName(QStringLiteral("Image3"));
@@ -140,7 +187,9 @@ void Form1Window::buildControls() {
         auto* button = new QToolButton;
         button->setObjectName(QStringLiteral("Command%1").arg(n));
         place(button, kCommand[static_cast<std::size_t>(n)]);
-        button->setFocusPolicy(Qt::TabFocus);
+        // No button takes the keyboard: keys go to the window, which knows
+        // which control each one is for.
+        button->setFocusPolicy(Qt::NoFocus);
         // A margin of the face stays clear around the picture, so the small
         // buttons still read as buttons and not as tiles.
         button->setIconSize(button->size() - QSize(5, 5));
@@ -167,7 +216,8 @@ void Form1Window::buildControls() {
     check1_ = new QCheckBox(QStringLiteral("Peak"));
     check1_->setObjectName(QStringLiteral("Check1"));
     place(check1_, kCheck1);
-    check1_->setFocusPolicy(Qt::TabFocus);
+    check1_->setFocusPolicy(Qt::NoFocus);
+    check1_->setToolTip(shownTooltip(kCheck1Control, ""));
     connect(check1_, &QCheckBox::clicked, this, [this] {
         form_.clickCheck1();
         sync();
@@ -194,14 +244,14 @@ void Form1Window::syncButton(int n) {
         shown.face = face;
     }
     if (tooltipChanged) {
-        button->setToolTip(text(model.tooltip));
+        button->setToolTip(shownTooltip(n, model.tooltip));
         shown.tooltip = model.tooltip;
     }
     // Without its picture a button says what it does.
     if (!face.isEmpty() && (faceChanged || tooltipChanged)) {
         if (button->icon().isNull()) {
             QFont small = font();
-            small.setPointSize(6);
+            small.setPointSizeF(6 * zoom_ / 100.0);
             button->setFont(small);
             button->setText(text(model.tooltip));
         } else {
@@ -222,10 +272,11 @@ void Form1Window::sync() {
     for (int n = 1; n <= kCommandCount; ++n)
         if (commandExists(n)) syncButton(n);
 
-    auto syncLabel = [all](QLabel* label, const Label& m, bool& visible, std::string& shownText) {
+    auto syncLabel = [this, all](QLabel* label, const Label& m, bool& visible, std::string& shownText) {
         if (all || shownText != m.text) {
             label->setText(text(m.text));
             shownText = m.text;
+            fitLabel(label);
         }
         if (all || visible != m.visible) {
             label->setVisible(m.visible);
@@ -261,6 +312,157 @@ void Form1Window::closeEvent(QCloseEvent* event) {
     // the program, from inside a running refresh loop too.
     form_.Form_Unload();
     event->accept();
+}
+
+int Form1Window::zoomFittingWidth(int width) {
+    int chosen = kZoomSteps.front();
+    for (int z : kZoomSteps)
+        if (zoomedPixels(kFormWidth, z) <= width) chosen = z;
+    return chosen;
+}
+
+void Form1Window::setZoom(int percent) {
+    if (std::find(kZoomSteps.begin(), kZoomSteps.end(), percent) == kZoomSteps.end()) return;
+    if (percent == zoom_) return;
+    zoom_ = percent;
+    layOut();
+}
+
+void Form1Window::layOut() {
+    const qreal z = zoom_ / 100.0;
+    setFixedSize(zoomedPixels(kFormWidth, zoom_), zoomedPixels(kFormHeight, zoom_));
+    // Each widget is given its font: a frame's style sheet stops the
+    // window's font from reaching what is inside it.
+    const QFont font = scaledFont(baseFont_, z);
+    setFont(font);
+    for (int n = 1; n <= 4; ++n) {
+        frame_[static_cast<std::size_t>(n)]->setStyleSheet(frameStyle(z));
+        frame_[static_cast<std::size_t>(n)]->setFont(font);
+        place(frame_[static_cast<std::size_t>(n)], placeOfFrame(n));
+    }
+    board_->setZoom(z);
+    board_->move(pixelRect(kImage1, zoom_).topLeft());
+    place(image3_, kImage3);
+    image3_->setZoom(z);
+    for (int n = 1; n <= kCommandCount; ++n) {
+        if (!commandExists(n)) continue;
+        QToolButton* button = command_[static_cast<std::size_t>(n)];
+        button->setFont(font);
+        place(button, kCommand[static_cast<std::size_t>(n)]);
+        const int margin = qRound(5 * z);
+        button->setIconSize(button->size() - QSize(margin, margin));
+        // The next sync sets each face, text and font again at this size.
+        shownButton_[static_cast<std::size_t>(n)].known = false;
+    }
+    place(label1_, kLabel1);
+    place(label2_, kLabel2);
+    fitLabel(label1_);
+    fitLabel(label2_);
+    check1_->setFont(font);
+    place(check1_, kCheck1);
+    const int canvas = zoomedPixels(kPicture1.width, zoom_);
+    picture1_->setFixedSize(canvas, canvas);
+    place(picture1_, kPicture1);
+    sync();
+}
+
+// The label's type is its full size unless the text would not fit; then it
+// shrinks just as far as needed.
+void Form1Window::fitLabel(QLabel* label) {
+    QFont font = labelFont(label->font());
+    qreal points = kLabelPoints * zoom_ / 100.0;
+    const qreal room = label->contentsRect().width() - 2 * label->margin() - 2;
+    const qreal smallest = 4 * zoom_ / 100.0;
+    for (;;) {
+        font.setPointSizeF(points);
+        if (points <= smallest || QFontMetricsF(font).horizontalAdvance(label->text()) <= room) break;
+        points -= 0.25;
+    }
+    if (font != label->font()) label->setFont(font);
+}
+
+QString Form1Window::keyText(const QKeyEvent& event) {
+    const QKeyCombination combination = event.keyCombination();
+    Qt::KeyboardModifiers modifiers = combination.keyboardModifiers() & ~Qt::KeypadModifier;
+    const int key = combination.key();
+    // A symbol's Shift is the layout's business: "+" is "+" wherever it lies.
+    const bool symbol = key >= Qt::Key_Exclam && key <= Qt::Key_AsciiTilde && !(key >= Qt::Key_A && key <= Qt::Key_Z);
+    if (symbol) modifiers &= ~Qt::ShiftModifier;
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key))).toString(QKeySequence::PortableText);
+}
+
+bool Form1Window::zoomKey(const QString& key) {
+    const auto at = std::find(kZoomSteps.begin(), kZoomSteps.end(), zoom_);
+    int next = zoom_;
+    if (key == QLatin1String("Ctrl++") || key == QLatin1String("Ctrl+=")) {
+        if (at != kZoomSteps.end() && at + 1 != kZoomSteps.end()) next = *(at + 1);
+    } else if (key == QLatin1String("Ctrl+-")) {
+        if (at != kZoomSteps.end() && at != kZoomSteps.begin()) next = *(at - 1);
+    } else if (key == QLatin1String("Ctrl+0")) {
+        next = 100;
+    } else {
+        return false;
+    }
+    if (next != zoom_) {
+        setZoom(next);
+        if (zoomChosen) zoomChosen(next);
+    }
+    return true;
+}
+
+void Form1Window::keyPressEvent(QKeyEvent* event) {
+    const QString key = keyText(*event);
+    if (zoomKey(key)) {
+        event->accept();
+        return;
+    }
+    switch (form_.keyPress(key.toStdString())) {
+    case Form1::KeyOutcome::Unbound:
+        // Not the window's key: whatever else listens may take it.
+        event->ignore();
+        return;
+    case Form1::KeyOutcome::Close:
+        event->accept();
+        close();
+        return;
+    case Form1::KeyOutcome::Ignored:
+    case Form1::KeyOutcome::Done:
+        event->accept();
+        sync();
+        return;
+    }
+}
+
+QString Form1Window::fileArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--output")) {
+            ++i;  // its value
+            continue;
+        }
+        if (a.startsWith(QLatin1Char('-'))) continue;
+        return a;
+    }
+    return QString();
+}
+
+bool Form1Window::openFile(const QString& path) {
+    const bool taken = form_.dropFile(QFile::encodeName(path).toStdString());
+    sync();
+    return taken;
+}
+
+void Form1Window::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls() && !data->urls().isEmpty() && data->urls().front().isLocalFile()) event->acceptProposedAction();
+}
+
+void Form1Window::dropEvent(QDropEvent* event) {
+    // One file at a time, as the dialogs choose one.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    event->acceptProposedAction();
+    openFile(urls.front().toLocalFile());
 }
 
 }  // namespace lampgrid::view

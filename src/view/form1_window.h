@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include <QString>
@@ -14,6 +15,9 @@
 #include "view/form1_layout.h"
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QToolButton;
@@ -31,6 +35,22 @@ public:
     // Brings every widget in line with form.controls.
     void sync();
 
+    // The zoom in percent, one of kZoomSteps; the window keeps its layout.
+    int zoom() const { return zoom_; }
+    void setZoom(int percent);
+    // Told of every zoom the user chose with the keys, to remember it.
+    std::function<void(int)> zoomChosen;
+    // The largest zoom whose window is at most `width` pixels wide.
+    static int zoomFittingWidth(int width);
+    // The key text Form1 is given for a key event: Qt's portable text, with
+    // the Shift a symbol needs and the keypad left out ("+", not "Shift++").
+    static QString keyText(const QKeyEvent& event);
+    // A file opened from the desktop: dropped, or named on the command line.
+    bool openFile(const QString& path);
+    // The file named on a command line (after the program's name, options
+    // and their values left out); empty for none.
+    static QString fileArgument(const QStringList& arguments);
+
     // The widgets, for the window's tests.
     QToolButton* command(int n) const { return command_[static_cast<std::size_t>(n)]; }
     QLabel* label1() const { return label1_; }
@@ -45,6 +65,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // What a button shows now, so that sync() changes only what differs.
@@ -60,8 +83,14 @@ private:
     QWidget* container(Container in) const;
     void place(QWidget* widget, const Place& where) const;
     void syncButton(int n);
+    void layOut();
+    void fitLabel(QLabel* label);
+    // Zoom keys: the view's own.
+    bool zoomKey(const QString& key);
 
     Form1& form_;
+    int zoom_ = 100;
+    QFont baseFont_;
     std::array<QGroupBox*, 5> frame_{};  // index = N of FrameN
     std::array<QToolButton*, kCommandCount + 1> command_{};
     std::array<ShownButton, kCommandCount + 1> shownButton_{};

@@ -1,12 +1,57 @@
 // lampgrid: the editor and player in its Qt window.
 #include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <cstdio>
+#include <string_view>
 
 #include "app/form1.h"
 #include "view/art.h"
+#include "view/board_window.h"
 #include "view/form1_window.h"
+#include "view/outputs_dialog.h"
+#include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/outputs/board_outputs.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: lampgrid [--output URL]... [FILE]\n"
+    "The editor and player of LAMPGRID, for a 16 x 16 LED matrix.\n"
+    "\n"
+    "  FILE            a .led animation to load, a .pat playlist to play, or a\n"
+    "                  picture to import, once the window is up\n"
+    "  --output URL    also send the board's picture to LED hardware:\n"
+    "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
+    "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
+    "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "  -h, --help      show this help and exit\n"
+    "      --version   show the version and exit\n"
+    "\n"
+    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
+    "LAMPGRID_AUDIO_INPUT (the sound input, by its description).\n"
+    "See lampgrid(1).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before Qt starts, so that they need no display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("lampgrid %s\n", LAMPGRID_VERSION);
+            return 0;
+        }
+    }
+
     // With shared-memory images Qt waits for the X server to let go of the
     // last frame's pixels before it paints the next, and that wait, as long
     // as the server takes to be scheduled, falls inside a row of the board's
@@ -14,20 +59,65 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lampgrid"));
+    QApplication::setOrganizationName(QStringLiteral("lampgrid"));
     QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon")));
 
     lampgrid::LinuxPlatform linuxPlatform;
-    lampgrid::Platform platform = linuxPlatform.platform();
+    // Every port write, Form1's included, passes the board's tap.
+    lampgrid::BoardTap boardTap(linuxPlatform, linuxPlatform);
+    lampgrid::Platform platform = boardTap.wrap(linuxPlatform.platform());
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
 
     lampgrid::view::Form1Window window(form);
+    // The zoom chosen last; the first time the largest that takes at most
+    // half the screen's width.
+    QSettings settings;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int fitting =
+        lampgrid::view::Form1Window::zoomFittingWidth(screen ? screen->availableGeometry().width() / 2 : 0);
+    window.setZoom(settings.value(QStringLiteral("window/zoom"), fitting).toInt());
+    window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
+
+    // A file named on the command line opens once the window is up, as if it
+    // had been dropped on it. Start-up moves into the program's folder, so a
+    // relative name is taken from where the program was started.
+    QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
+    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+    // The board as the port drives it, and the line the program's reports go to.
+    lampgrid::view::BoardWindow boardWindow(boardTap);
+    linuxPlatform.setReportListener(
+        [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
+    boardWindow.attachToggleKey(&window);
+
+    // LED hardware on the network or a serial port: `--output URL`, repeatable.
+    lampgrid::outputs::BoardOutputs outputs(
+        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+    lampgrid::view::addSavedOutputs(outputs);
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--output") && i + 1 < arguments.size())
+            outputs.add(arguments[++i].toStdString());
+        else if (arguments[i].startsWith(QStringLiteral("--output=")))
+            outputs.add(arguments[i].mid(9).toStdString());
+    }
+    boardTap.addObserver(&outputs);
+    lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
+    outputsDialog.attachButton(boardWindow);
+    linuxPlatform.setBeforeEnd([&outputs] {
+        outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    });
 
     // Start-up may show a message box and end the program here.
     form.Form_Load();
     window.sync();
     window.show();
-    return app.exec();
+    // The start sequence has claimed the port, or found it missing.
+    boardWindow.portFound(linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString());
+    if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
+    const int status = app.exec();
+    linuxPlatform.setReportListener(nullptr);
+    return status;
 }

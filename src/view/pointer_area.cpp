@@ -24,8 +24,6 @@ int shiftCode(Qt::KeyboardModifiers modifiers) {
     return code;
 }
 
-float units(qreal logicalPixels) { return static_cast<float>(logicalPixels * kUnitsPerPixel); }
-
 }  // namespace
 
 PointerArea::PointerArea(QWidget* parent) : QWidget(parent) {

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "view/form1_layout.h"
+
 class QMouseEvent;
 
 namespace lampgrid::view {
@@ -14,6 +16,8 @@ class PointerArea final : public QWidget {
     Q_OBJECT
 public:
     explicit PointerArea(QWidget* parent);
+    // Positions keep coming in layout units whatever the window's zoom.
+    void setZoom(qreal zoom) { zoom_ = zoom; }
 
 signals:
     // `buttons`: the buttons held during the move, or-ed together.
@@ -25,6 +29,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    float units(qreal logicalPixels) const { return static_cast<float>(logicalPixels * kUnitsPerPixel / zoom_); }
+    qreal zoom_ = 1.0;
 };
 
 }  // namespace lampgrid::view

@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "animation/led_file.h"
+#include "platform/files/posix_files.h"
 #include "animation/led_format.h"
 #include "app/form1.h"
 #include "platform/sim/sim_platform.h"

@@ -9,15 +9,12 @@
 
 #include "animation/led_format.h"
 #include "app/form1.h"
-#include "platform/sim/sim_platform.h"
+#include "sim_window.h"
 
 namespace lampgrid {
 namespace {
 
-struct Window {
-    sim::SimPlatform sim{[](const std::string&) {}};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
+struct Window : SimWindow {
     Window() { sim.setSink(&form); }
 };
 

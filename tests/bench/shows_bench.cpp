@@ -2,14 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/form1.h"
-#include "platform/sim/sim_platform.h"
+#include "sim_window.h"
 
 namespace {
 
-struct Window {
-    lampgrid::sim::SimPlatform sim{[](const std::string&) {}};
-    lampgrid::Platform bundle = sim.platform();
-    lampgrid::Form1 form{bundle};
+struct Window : lampgrid::SimWindow {
     Window() {
         form.Form_Load();
         sim.setTimeOfDay(10, 10, 30);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -11,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -163,6 +168,124 @@ TEST_F(RealCapture, ATonePlayedIntoTheServerReachesTheSpectrum) {
     for (double other : {300.0, 700.0, 1500.0, 3000.0}) EXPECT_LT(strengthAt(samples, other, 11050), tone1k / 10);
     EXPECT_TRUE(heard) << "the spectrum's peak is at bin " << toneBin << "; bins 44..48 are "
                        << mags[44] << " " << mags[45] << " " << mags[46] << " " << mags[47] << " " << mags[48];
+}
+
+// A private sound server of the test's own, started by the project's script,
+// which can be killed and started again on the same socket.
+class OwnSoundServer {
+public:
+    bool start() {
+        QProcess script;
+        QStringList args;
+        if (!folder_.isEmpty()) args << folder_;
+        // A server killed a moment ago may still hold its folder.
+        QByteArray exports;
+        for (int attempt = 0; attempt < 5 && exports.isEmpty(); ++attempt) {
+            if (attempt > 0) runEventsFor(200);
+            script.start(QStringLiteral(LAMPGRID_SOURCE_DIR "/scripts/start-pulseaudio.sh"), args);
+            if (script.waitForFinished(20000) && script.exitCode() == 0) exports = script.readAllStandardOutput();
+        }
+        for (const QString& line : QString::fromLocal8Bit(exports).split('\n')) {
+            // export NAME=value, the value plain (the folder has no quotes).
+            const QString assignment = line.section(' ', 1);
+            const QString name = assignment.section('=', 0, 0), value = assignment.section('=', 1);
+            if (name.isEmpty()) continue;
+            setenv(name.toLocal8Bit().constData(), value.toLocal8Bit().constData(), 1);
+            if (name == "PULSE_RUNTIME_PATH") folder_ = value;
+        }
+        return !folder_.isEmpty();
+    }
+    // Killed outright, as a crash would; returns once it is gone.
+    void kill() {
+        QFile pidFile(folder_ + "/pid");
+        if (!pidFile.open(QIODevice::ReadOnly)) return;
+        const pid_t pid = static_cast<pid_t>(pidFile.readAll().trimmed().toLong());
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) runEventsFor(10);
+    }
+    ~OwnSoundServer() {
+        if (folder_.isEmpty()) return;
+        kill();
+        QDir(folder_).removeRecursively();
+    }
+
+private:
+    QString folder_;
+};
+
+// Runs the events until the tone shows in the spectrum; false after `ms`.
+bool hearTone(QtAudioCapture& audio, std::uint32_t handle, int ms) {
+    const int toneBin = static_cast<int>(std::lround(1000.0 / (11050.0 / kFftSize)));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ms) {
+        runEventsFor(30);
+        std::array<float, kFftBins> mags{};
+        audio.fftData(handle, mags.data());
+        const auto peak = std::max_element(mags.begin() + 1, mags.begin() + 161);
+        if (*peak > 0.05f && std::abs(static_cast<int>(peak - mags.begin()) - toneBin) <= 1) return true;
+    }
+    return false;
+}
+
+// Records a tone, has the server killed and started again, and says on
+// standard error what the recording did meanwhile. When the server or the
+// tone cannot be had it says why and returns early; the server goes in any
+// case.
+void recordAcrossAServerRestart() {
+    OwnSoundServer server;
+    if (!server.start()) {
+        std::fputs("the private server did not start\n", stderr);
+        return;
+    }
+    unsetenv("LAMPGRID_AUDIO_INPUT");
+    QtAudioCapture audio(nullptr);
+    const std::uint32_t handle = audio.recordInit(0) ? audio.recordStart(11050, 1) : 0;
+    auto tone = std::make_unique<TonePlayer>();
+    if (handle == 0 || !tone->make(1000, 30) || !tone->start() || !hearTone(audio, handle, 9000)) {
+        std::fputs("no tone before the server went away\n", stderr);
+        return;
+    }
+
+    server.kill();
+    tone.reset();
+    QElapsedTimer waited;
+    waited.start();
+    while (audio.recording() && waited.elapsed() < 5000) runEventsFor(30);
+    std::array<float, kFftBins> mags;
+    mags.fill(7.0f);
+    audio.fftData(handle, mags.data());
+    const bool silent = std::all_of(mags.begin(), mags.end(), [](float m) { return m == 7.0f; });
+    std::fprintf(stderr, "gone: recording %d, silent %d; ", audio.recording(), silent);
+
+    if (!server.start()) {
+        std::fputs("the private server did not start again\n", stderr);
+        return;
+    }
+    QElapsedTimer back;
+    back.start();
+    tone = std::make_unique<TonePlayer>();
+    if (!tone->make(1000, 30) || !tone->start()) return;
+    while (!audio.recording() && back.elapsed() < 10000) runEventsFor(10);
+    const qint64 reopened = back.elapsed();
+    const bool heard = hearTone(audio, handle, 10000);
+    std::fprintf(stderr, "back: recording after %lld ms, heard %d after %lld ms, %d reopening\n",
+                 static_cast<long long>(reopened), heard, static_cast<long long>(back.elapsed()),
+                 audio.reopenings());
+}
+
+TEST_F(RealCapture, RecordingComesBackWhenTheSoundServerReturns) {
+    // In a process of its own, on a server of its own: the sound library
+    // settles on its server once per process, and the shared one must not
+    // go away under the other tests.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            recordAcrossAServerRestart();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "gone: recording 0, silent 1; back: recording after [0-9]+ ms, heard 1 after [0-9]+ ms, 1 reopening");
 }
 
 }  // namespace

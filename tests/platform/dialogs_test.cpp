@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -71,17 +74,21 @@ TEST(DialogFilter, ANameWithoutExtensionTakesTheChosenFiltersOwnOrTheDefault) {
 
 // ---- the dialogs themselves ----
 
-// Acts on the modal dialog that `show` opens, once it is up.
+// Acts on the modal dialog that `show` opens, once it is up. Each look that
+// finds none hands a copy of itself to the next timer, so nothing is left
+// holding itself once the dialog has been found.
 template <class Dialog>
 void whenShown(std::function<void(Dialog&)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
-            act(*d);
-        else
-            QTimer::singleShot(5, *poll);
+    struct Poll {
+        std::function<void(Dialog&)> act;
+        void operator()() const {
+            if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+                act(*d);
+            else
+                QTimer::singleShot(5, *this);
+        }
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, Poll{std::move(act)});
 }
 
 FileDialogRequest loadRequest() {
@@ -176,6 +183,71 @@ TEST_F(FileDialogs, OpenChoosesAnExistingFileAndLeavesTheWorkingDirectoryAlone) 
     EXPECT_EQ(QDir::currentPath(), dir.path());
 }
 
+TEST_F(FileDialogs, OpenTakesANameWithoutExtensionAsTypedWhenThatFileExists) {
+    for (const char* name : {"walk", "walk.led", "only.led"}) {
+        QFile file(inDir(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* typed;
+        const char* opened;
+    } cases[] = {{"walk", "walk"}, {"only", "only.led"}, {"walk.led", "walk.led"}};
+    for (const auto& c : cases) {
+        whenShown<QFileDialog>([&](QFileDialog& d) {
+            d.setDirectory(dir.path());
+            d.findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromUtf8(c.typed));
+            static_cast<QDialog&>(d).accept();  // QFileDialog hides the public one
+        });
+        const FileDialogResult r = dialogs.showFileDialog(loadRequest());
+        EXPECT_FALSE(r.cancelled) << c.typed;
+        EXPECT_EQ(QString::fromStdString(r.path), inDir(c.opened)) << c.typed;
+    }
+}
+
+TEST_F(FileDialogs, EachDialogStartsInTheFolderItWasUsedInLast) {
+    QSettings().remove("dialogs");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fresh = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    QDir(dir.path()).mkdir("shows");
+    QFile file(inDir("shows/walk.led"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString startedIn;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        startedIn = d.directory().absolutePath();
+        d.findChild<QLineEdit*>("fileNameEdit")->setText(inDir("shows/walk.led"));
+        static_cast<QDialog&>(d).accept();  // QFileDialog hides the public one
+    });
+    ASSERT_FALSE(dialogs.showFileDialog(loadRequest()).cancelled);
+    EXPECT_EQ(startedIn, QDir(fresh).absolutePath());
+
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        startedIn = d.directory().absolutePath();
+        d.reject();
+    });
+    dialogs.showFileDialog(saveRequest());  // the same component, CommonDialog1
+    EXPECT_EQ(startedIn, inDir("shows"));
+
+    FileDialogRequest picture = loadRequest();
+    picture.component = "CommonDialog2";
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        startedIn = d.directory().absolutePath();
+        d.reject();
+    });
+    dialogs.showFileDialog(picture);
+    EXPECT_EQ(startedIn, QDir(fresh).absolutePath());
+    // A remembered folder that has gone is passed over.
+    QSettings().setValue("dialogs/CommonDialog2/folder", inDir("gone"));
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        startedIn = d.directory().absolutePath();
+        d.reject();
+    });
+    dialogs.showFileDialog(picture);
+    EXPECT_EQ(startedIn, QDir(fresh).absolutePath());
+    QSettings().remove("dialogs");
+}
+
 TEST_F(FileDialogs, CancelTakesTheCancelPath) {
     whenShown<QFileDialog>([](QFileDialog& d) { d.reject(); });
     const FileDialogResult r = dialogs.showFileDialog(loadRequest());
@@ -219,6 +291,24 @@ TEST(MessageBoxes, ShowTheIconTitleAndTextWithAnOkButton) {
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(buttons, QStringList{"OK"});
     }
+}
+
+TEST(MessageBoxes, AWebAddressIsALinkThatOpensInTheBrowser) {
+    QtDialogs dialogs;
+    QString text;
+    Qt::TextFormat format{};
+    bool opensLinks = false;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        text = box.text();
+        format = box.textFormat();
+        for (QLabel* label : box.findChildren<QLabel*>())
+            if (label->text() == box.text()) opensLinks = label->openExternalLinks();
+        box.button(QMessageBox::Ok)->click();
+    });
+    dialogs.messageBox(MessageIcon::None, " ", "https://lampgrid.org");
+    EXPECT_EQ(format, Qt::RichText);
+    EXPECT_EQ(text, "<a href=\"https://lampgrid.org\">https://lampgrid.org</a>");
+    EXPECT_TRUE(opensLinks);
 }
 
 }  // namespace

@@ -3,12 +3,21 @@
 // after sys/ioctl.h, which it needs
 #include <linux/ppdev.h>
 
+#include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/form1.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/ppdev_port.h"
+#include "platform/linux/qt_event_loop.h"
+#include "port/board_protocol.h"
 
 namespace lampgrid {
 namespace {
@@ -166,6 +175,271 @@ TEST(PpdevPort, AFailedWriteGivesThePortUpWithOneLine) {
     EXPECT_EQ(t.reports.size(), 1u);
 }
 
+TEST(PpdevPort, AGivenUpPortIsTriedAgainWhenTheOutputIsSwitchedOnWithOneLinePerFailure) {
+    PortUnderTest t;
+    t.device.failingRequest = PPWDATA;
+    t.device.failingError = ENODEV;  // unplugged
+    for (int i = 0; i < 20; ++i) t.port.write(888, 1);
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 1}, {"PPRELEASE"}, {"close"}}));
+    EXPECT_EQ(t.reports.size(), 1u);
+
+    // Still unplugged at the next "LPT on": tried once more, said once more.
+    t.device.calls.clear();
+    t.port.outputSwitchedOn();
+    for (int i = 0; i < 20; ++i) t.port.write(888, 2);
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 2}, {"PPRELEASE"}, {"close"}}));
+    EXPECT_EQ(t.reports.size(), 2u);
+
+    // Plugged in again.
+    t.device.calls.clear();
+    t.device.failingRequest = 0;
+    t.port.outputSwitchedOn();
+    t.port.write(888, 3);
+    t.port.write(890, 3);
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 3}, {"PPWCONTROL", 3}}));
+    EXPECT_EQ(t.reports.size(), 2u);
+
+    // While the port works, switching the output on again changes nothing.
+    t.device.calls.clear();
+    t.port.outputSwitchedOn();
+    t.port.write(888, 4);
+    EXPECT_EQ(t.device.calls, (Calls{{"PPWDATA", 4}}));
+    EXPECT_EQ(t.reports.size(), 2u);
+}
+
+TEST(PpdevPort, APortThatCouldNotBeOpenedIsTriedAgainWhenTheOutputIsSwitchedOn) {
+    PortUnderTest t;
+    t.device.openError = EACCES;
+    t.port.write(890, 3);
+    t.port.write(890, 3);
+    EXPECT_EQ(t.reports.size(), 1u);
+    t.device.openError = 0;  // the user was added to the group lp
+    t.port.outputSwitchedOn();
+    t.port.write(890, 3);
+    EXPECT_EQ(t.device.calls, (Calls{{"open /dev/test-port"}, kOpening[0], kOpening[1], kOpening[2], kOpening[3],
+                                     {"PPWCONTROL", 3}}));
+    EXPECT_EQ(t.reports.size(), 1u);
+}
+
+TEST(ColumnLatches, FollowTheDataWhileTheirControlBitIsClear) {
+    ColumnLatches latches;
+    EXPECT_TRUE(latches.lit()) << "nothing is known before the program's own writes";
+    for (const PortWrite& w : kColumnClear) latches.apply(w.address, w.value);
+    EXPECT_FALSE(latches.lit());
+    latches.apply(kDataRegister, 0x80);
+    EXPECT_FALSE(latches.lit()) << "both latches hold at control 3";
+    latches.apply(kControlRegister, kControlLatchRight);
+    EXPECT_EQ(latches.right(), 0x80);
+    EXPECT_EQ(latches.left(), 0);
+    latches.apply(kControlRegister, kControlIdle);
+    latches.apply(kDataRegister, 0);
+    EXPECT_TRUE(latches.lit()) << "the data register's 0 after the row leaves it lit";
+    latches.apply(kControlRegister, kControlLow);  // both follow
+    EXPECT_FALSE(latches.lit());
+    latches.apply(kControlRegister, kControlRowStep);
+    latches.apply(kDataRegister, 0xFF);
+    latches.apply(kControlRegister, kControlLatchLeft);
+    EXPECT_EQ(latches.left(), 0xFF);
+    for (const PortWrite& w : kColumnClearFromAnyState) latches.apply(w.address, w.value);
+    EXPECT_FALSE(latches.lit());
+    latches.apply(kDataRegister, 0xFF);
+    EXPECT_FALSE(latches.lit()) << "the way-out clear leaves both latches holding";
+}
+
+// ---- the watchdog ----
+
+// Takes every write and notes when it came and from which thread; safe to
+// call from the watchdog's thread and read from the test's.
+class TimedPpdev final : public PpdevDevice {
+public:
+    struct Write {
+        std::int64_t ns;
+        bool data;
+        int value;
+        bool fromWriter;  // from the thread that made the device
+    };
+
+    int open(const char*) override { return 7; }
+    int ioctl(int, unsigned long request, void* arg) override {
+        if (request != PPWDATA && request != PPWCONTROL) return 0;
+        std::lock_guard<std::mutex> hold(mutex_);
+        writes_.push_back({monotonicNow(), request == PPWDATA, *static_cast<unsigned char*>(arg),
+                           std::this_thread::get_id() == writer_});
+        return request == PPWDATA && failData_ ? (errno = EIO, -1) : 0;
+    }
+    void close(int) override {}
+
+    std::vector<Write> writes() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return writes_;
+    }
+    void failDataWrites() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        failData_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Write> writes_;
+    bool failData_ = false;
+    const std::thread::id writer_ = std::this_thread::get_id();
+};
+
+// One row of the refresh loop, lit and left lit.
+void writeRow(PortIo& port, std::uint8_t left, std::uint8_t right) {
+    clearColumnRegisters(port);
+    port.write(kControlRegister, kControlRowStep);
+    port.write(kControlRegister, kControlIdle);
+    port.write(kDataRegister, left);
+    port.write(kControlRegister, kControlLatchLeft);
+    port.write(kControlRegister, kControlIdle);
+    port.write(kDataRegister, right);
+    port.write(kControlRegister, kControlLatchRight);
+    port.write(kControlRegister, kControlIdle);
+}
+
+// The watchdog's writes, each as "D0" / "C2", and how long after the
+// writer's last write before them the first came.
+struct WatchdogWrites {
+    std::string text;
+    std::int64_t delayNs = -1;
+};
+
+WatchdogWrites watchdogWritesAfter(const std::vector<TimedPpdev::Write>& writes, std::size_t from) {
+    WatchdogWrites w;
+    for (std::size_t i = from; i < writes.size(); ++i) {
+        if (writes[i].fromWriter) continue;
+        if (w.delayNs < 0) w.delayNs = writes[i].ns - writes[i - 1].ns;
+        w.text += (writes[i].data ? "D" : "C") + std::to_string(writes[i].value) + " ";
+    }
+    return w;
+}
+
+TEST(RowWatchdog, ARowLeftLitWhileTheWriterBlocksIsDarkenedWithinFiveMilliseconds) {
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    // Three times over: a modal dialog, a long handler, and the writer does
+    // not come back for 200 ms. The watchdog's thread wakes on time unless
+    // the machine is too busy to run it, so the 5 ms must hold at least
+    // once; every time, the row must not have stayed lit for long.
+    std::int64_t best = INT64_MAX;
+    std::string delays;
+    for (int block = 0; block < 3; ++block) {
+        writeRow(port, 0x81, static_cast<std::uint8_t>(block + 1));
+        const std::size_t rowEnd = device.writes().size();
+        ASSERT_TRUE(port.lit());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const WatchdogWrites w = watchdogWritesAfter(device.writes(), rowEnd);
+        EXPECT_EQ(w.text, "D0 C2 C3 C1 C3 ") << "once, and nothing more while the board is dark";
+        EXPECT_GT(w.delayNs, PpdevPort::kRowLimitNs);
+        EXPECT_LT(w.delayNs, 25'000'000);
+        EXPECT_FALSE(port.lit());
+        best = std::min(best, w.delayNs);
+        delays += std::to_string(w.delayNs / 1000) + " us ";
+    }
+    EXPECT_LT(best, 5'000'000) << "the rows stayed lit " << delays;
+    RecordProperty("watchdog_delays", delays);
+}
+
+TEST(RowWatchdog, TheNextRowAfterTheWatchdogGoesOutWholeAndIsWatchedAgain) {
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    writeRow(port, 0xFF, 0xFF);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::size_t before = device.writes().size();
+    ASSERT_FALSE(port.lit());
+    writeRow(port, 0x01, 0x00);
+    EXPECT_TRUE(port.lit());
+    const std::vector<TimedPpdev::Write> after = device.writes();
+    ASSERT_GE(after.size(), before + 14);
+    for (std::size_t i = before; i < before + 14; ++i) EXPECT_TRUE(after[i].fromWriter) << "write " << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(watchdogWritesAfter(device.writes(), before + 14).text, "D0 C2 C3 C1 C3 ");
+}
+
+TEST(RowWatchdog, NeverWritesAmongARowsWritesNorBeforeTheRowHasOverstayed) {
+    // A refresh of rows 1 ms apart, with some longer stalls among them as a
+    // busy machine makes: whatever the watchdog writes comes only after a
+    // row has been lit for the limit, and between rows.
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    constexpr int kWritesPerRow = 15;  // the row's fourteen, then the data register's 0
+    for (int row = 0; row < 300; ++row) {
+        writeRow(port, static_cast<std::uint8_t>(row), 0xFF);
+        std::this_thread::sleep_for(std::chrono::microseconds(row % 50 == 49 ? 8000 : 1000));
+        port.write(kDataRegister, 0);
+    }
+    const std::vector<TimedPpdev::Write> writes = device.writes();
+    ColumnLatches latches;
+    std::int64_t litSince = 0;
+    int watchdogWrites = 0, writerWrites = 0;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const TimedPpdev::Write& w = writes[i];
+        if (w.fromWriter) {
+            ++writerWrites;
+        } else {
+            ++watchdogWrites;
+            if (writes[i - 1].fromWriter) {
+                EXPECT_GT(w.ns - litSince, PpdevPort::kRowLimitNs) << "write " << i;
+                const int intoRow = writerWrites % kWritesPerRow;
+                EXPECT_TRUE(intoRow == 0 || intoRow == 14) << "write " << i << " is " << intoRow << " into a row";
+            }
+        }
+        const int left = latches.left(), right = latches.right();
+        latches.apply(w.data ? kDataRegister : kControlRegister, static_cast<std::uint8_t>(w.value));
+        if (latches.lit() && (latches.left() != left || latches.right() != right)) litSince = w.ns;
+    }
+    // At least the six stalls of 8 ms were darkened.
+    EXPECT_GE(watchdogWrites, 6 * 5);
+    EXPECT_EQ(watchdogWrites % 5, 0) << "clears go out whole";
+}
+
+TEST(RowWatchdog, WritesThatLightNoOtherRowDoNotKeepTheRowLit) {
+    // A writer that goes on writing the data register, as the refresh loop
+    // does after each row, but never lights the next row.
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    writeRow(port, 0x3C, 0x3C);
+    const std::int64_t lit = device.writes().back().ns;
+    const std::size_t rowEnd = device.writes().size();
+    for (int i = 0; i < 40; ++i) {
+        port.write(kDataRegister, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<TimedPpdev::Write> writes = device.writes();
+    std::int64_t cleared = 0;
+    for (std::size_t i = rowEnd; i < writes.size() && cleared == 0; ++i)
+        if (!writes[i].fromWriter) cleared = writes[i].ns;
+    ASSERT_NE(cleared, 0) << "the row stayed lit";
+    EXPECT_GT(cleared - lit, PpdevPort::kRowLimitNs);
+    EXPECT_LT(cleared - lit, 25'000'000);
+    EXPECT_FALSE(port.lit());
+}
+
+TEST(RowWatchdog, SleepsWhileTheBoardIsDark) {
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    for (const PortWrite& w : kColumnClear) port.write(w.address, w.value);
+    port.write(kDataRegister, 0x55);  // held by neither latch
+    ASSERT_FALSE(port.lit());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(watchdogWritesAfter(device.writes(), 0).text, "");
+}
+
+TEST(RowWatchdog, AFailureOfItsOwnWriteIsSaidOnceByTheWritersNextWrite) {
+    TimedPpdev device;
+    std::vector<std::string> reports;
+    PpdevPort port(device, "/dev/test-port", [&](const std::string& line) { reports.push_back(line); }, true);
+    writeRow(port, 0xFF, 0xFF);
+    device.failDataWrites();  // unplugged while the row is lit
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(reports.empty()) << "not from the watchdog's thread";
+    EXPECT_FALSE(port.isOpen());
+    for (int i = 0; i < 10; ++i) port.write(kControlRegister, kControlIdle);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("Input/output error"), std::string::npos) << reports[0];
+}
+
 TEST(PpdevPort, ReleasesAndClosesWhenDestroyed) {
     FakePpdev device;
     {
@@ -189,6 +463,7 @@ TEST(LinuxPlatform, ClearColumnsWritesTheSixBytesThatEmptyBothColumnRegisters) {
     options.device = &device;
     options.portPath = "/dev/test-port";
     options.lockPath = "/nonexistent-folder/lampgrid.lock";
+    options.rowWatchdog = false;  // the calls are compared one by one
     LinuxPlatform platform(options);
     platform.clearColumns();
     EXPECT_EQ(device.calls, withOpening({{"PPWCONTROL", 2},
@@ -203,6 +478,43 @@ TEST(LinuxPlatform, ClearColumnsWritesTheSixBytesThatEmptyBothColumnRegisters) {
     p.port.write(890, 251);
     p.port.write(888, 0x81);
     EXPECT_EQ(device.calls, (Calls{{"PPWCONTROL", 11}, {"PPWDATA", 0x81}}));
+}
+
+TEST(LinuxPlatform, APortGivenUpComesBackAtTheNextLptOn) {
+    FakePpdev device;
+    std::vector<std::string> reports;
+    LinuxPlatform::Options options;
+    options.device = &device;
+    options.portPath = "/dev/test-port";
+    options.lockPath = "/nonexistent-folder/lampgrid.lock";
+    options.report = [&](const std::string& line) { reports.push_back(line); };
+    options.rowWatchdog = false;
+    LinuxPlatform linux(options);
+    Platform platform = linux.platform();
+    Form1 form(platform);
+    // "LPT on", then "LPT off" from inside the refresh a little later.
+    const auto runOutputFor = [&form](int milliseconds) {
+        QTimer::singleShot(milliseconds, [&form] { form.Command19_Click(); });
+        form.Command19_Click();
+    };
+    const auto count = [&device](const std::string& what) {
+        return std::count_if(device.calls.begin(), device.calls.end(),
+                             [&](const FakePpdev::Call& c) { return c.what == what; });
+    };
+
+    device.failingRequest = PPWCONTROL;
+    device.failingError = ENODEV;
+    runOutputFor(30);
+    EXPECT_EQ(count("open /dev/test-port"), 1);
+    EXPECT_EQ(count("PPWCONTROL"), 1) << "given up at the first failure";
+    EXPECT_EQ(reports.size(), 1u);
+
+    device.failingRequest = 0;
+    runOutputFor(30);
+    EXPECT_EQ(count("open /dev/test-port"), 2);
+    EXPECT_GT(count("PPWCONTROL"), 100) << "the refresh reaches the board again";
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(device.calls.back(), (FakePpdev::Call{"PPWCONTROL", 3}));
 }
 
 }  // namespace

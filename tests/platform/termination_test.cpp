@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/linux_platform.h"
 #include "run_events.h"
@@ -37,8 +41,9 @@ public:
     void close(int) override {}
 };
 
-// The six writes that clear both column registers, as printed.
-const char* const kCleared = "C2 D0 C3 C1 D0 C3 ";
+// The writes that clear both column registers on the way out, as printed:
+// the data register's 0 comes before either latch opens.
+const char* const kCleared = "D0 C2 C3 C1 C3 ";
 
 struct Board {
     PrintingPpdev device;
@@ -47,6 +52,8 @@ struct Board {
         o.device = &device;
         o.portPath = "/dev/test-port";
         o.lockPath = "/nonexistent-folder/lampgrid.lock";
+        // Only the ways out write here; the watchdog has tests of its own.
+        o.rowWatchdog = false;
         return o;
     }()};
     Board() {
@@ -119,6 +126,94 @@ TEST_F(Termination, ACrashClearsTheColumnsBeforeTheProcessDies) {
         std::string("\\| ") + kCleared);
 }
 
+TEST_F(Termination, ExitFromAnywhereClearsTheColumnsAndNothingIsWrittenAfter) {
+    // Qt ends the program with exit(1) when the display goes away.
+    EXPECT_EXIT(
+        {
+            Board board;
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(1), std::string("\\| ") + kCleared + "$");
+    EXPECT_EXIT(
+        {
+            Board board;
+            std::quick_exit(3);
+        },
+        ::testing::ExitedWithCode(3), std::string("\\| ") + kCleared + "$");
+    // Another thread's exit, while the window's thread goes on writing rows.
+    EXPECT_EXIT(
+        {
+            Board board;
+            std::thread([] { std::exit(4); }).detach();
+            for (;;) {
+                board.platform.write(888, 0xFF);
+                board.platform.write(890, 2);
+                board.platform.write(890, 3);
+            }
+        },
+        ::testing::ExitedWithCode(4), std::string(" ") + kCleared + "$");
+}
+
+TEST_F(Termination, RunningOutOfMemoryClearsTheColumns) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's operator new ends the process itself rather than throw std::bad_alloc";
+#endif
+    // Uncaught, std::bad_alloc ends in std::terminate: the failed
+    // allocation darkens the board, and the way out once more.
+    EXPECT_DEATH(
+        {
+            Board board;
+            []() noexcept {
+                std::vector<char> huge;
+                huge.reserve(std::size_t{1} << 62);
+            }();
+        },
+        std::string("\\| ") + kCleared + kCleared + "terminate");
+    // Caught, the program goes on: the board was darkened when the
+    // allocation failed, and the next row lights it again.
+    EXPECT_EXIT(
+        {
+            Board board;
+            try {
+                std::vector<char> huge;
+                huge.reserve(std::size_t{1} << 62);
+            } catch (const std::bad_alloc&) {
+                std::fputs("caught ", stderr);
+            }
+            board.platform.write(888, 0x0F);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string("\\| ") + kCleared + "caught D15 $");
+}
+
+TEST_F(Termination, AStopFromTheTerminalDarkensTheBoardAndCarriesOnWhenContinued) {
+    EXPECT_EXIT(
+        {
+            Board board;
+            // Continued by a child of its own, once it has stopped.
+            const pid_t self = getpid();
+            if (fork() == 0) {
+                for (;;) {
+                    char state = 0;
+                    FILE* stat = std::fopen(("/proc/" + std::to_string(self) + "/stat").c_str(), "r");
+                    if (stat) {
+                        [[maybe_unused]] const int n = std::fscanf(stat, "%*d %*s %c", &state);
+                        std::fclose(stat);
+                    }
+                    if (state == 'T') break;
+                    usleep(1000);
+                }
+                kill(self, SIGCONT);
+                _exit(0);
+            }
+            raise(SIGTSTP);
+            std::fputs("continued ", stderr);
+            board.platform.write(888, 0x0F);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), std::string("\\| ") + kCleared + "continued D15 $");
+}
+
 TEST_F(Termination, EndingTheProgramDoesNotTouchThePort) {
     EXPECT_EXIT(
         {
@@ -127,6 +222,17 @@ TEST_F(Termination, EndingTheProgramDoesNotTouchThePort) {
             board.platform.endProgram();
         },
         ::testing::ExitedWithCode(0), "\\| $");
+}
+
+// Start-up that gives up after its message box ends with status 1, so a
+// launcher can tell; the board is left alone as on every other end.
+TEST_F(Termination, StartUpGivingUpEndsWithStatusOne) {
+    EXPECT_EXIT(
+        {
+            Board board;
+            board.platform.endProgram(1);
+        },
+        ::testing::ExitedWithCode(1), "\\| $");
 }
 
 }  // namespace

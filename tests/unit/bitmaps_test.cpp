@@ -10,7 +10,7 @@
 #include "app/form1.h"
 #include "bitmaps/canvas.h"
 #include "platform/pictures/qt_pictures.h"
-#include "platform/sim/sim_platform.h"
+#include "sim_window.h"
 
 namespace lampgrid {
 namespace {
@@ -298,16 +298,11 @@ TEST(QtPictures, CreatesOneFolderLevel) {
 // ---- the two commands on the simulated platform ----
 
 // A started window whose dialog answers the tests queue.
-struct BitmapsFixture : ::testing::Test {
-    std::ostringstream out;
-    sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
+struct BitmapsFixture : ::testing::Test, SimWindow {
     TempFolder tmp;
 
     void SetUp() override {
-        sim.setSink(&form);
-        form.Form_Load();
+        start();
         out.str("");
     }
     void answer(const std::string& path) { sim.queueAnswer({sim::DialogAnswer::Path, path}); }

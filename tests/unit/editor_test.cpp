@@ -3,22 +3,16 @@
 #include <sstream>
 
 #include "app/form1.h"
-#include "platform/sim/sim_platform.h"
+#include "sim_window.h"
 
 namespace lampgrid {
 namespace {
 
 // A started window on the simulated platform with a small picture: cells
 // 5 and 49 lit on the grid and in the store, and cell 49 also copied.
-struct EditorFixture : ::testing::Test {
-    std::ostringstream out;
-    sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
-
+struct EditorFixture : ::testing::Test, SimWindow {
     void SetUp() override {
-        sim.setSink(&form);
-        form.Form_Load();
+        start();
         for (int c : {5, 49}) {
             form.controls.cell[c] = true;
             form.Frames[static_cast<std::size_t>(c)] = 1;

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "animation/led_file.h"
+#include "platform/files/posix_files.h"
 #include "animation/led_format.h"
 #include "app/form1.h"
 #include "grid/grid.h"
-#include "platform/sim/sim_platform.h"
+#include "sim_window.h"
 
 namespace lampgrid {
 namespace {
@@ -140,15 +141,10 @@ TEST_F(LedFileTest, ReadsAcrossItsPieces) {
 }
 
 // The window on the simulated platform, started.
-struct LoadTest : LedFileTest {
-    std::ostringstream out;
-    sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
+struct LoadTest : LedFileTest, SimWindow {
     void SetUp() override {
         LedFileTest::SetUp();
-        sim.setSink(&form);
-        form.Form_Load();
+        start();
     }
 };
 

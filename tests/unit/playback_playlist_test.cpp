@@ -29,11 +29,17 @@ TEST(ReadPlaylist, LinesAndTerminators) {
         {"\r\n\r\n", {"", ""}},
         {"a\r\n\r\nb\r\n", {"a", "", "b"}},
         {"a\r\r\nb", {"a", "", "b"}},
-        // An LF alone belongs to its line; only the LF right after a CR is eaten.
-        {"a\nb\r\n", {"a\nb"}},
-        {"a\r\n\nb", {"a", "\nb"}},
-        {"\n", {"\n"}},
-        {"a\r\n\n", {"a", "\n"}},
+        // An LF alone ends its line too; the LF right after a CR is that
+        // CR's, and an LF before a CR ends a line of its own.
+        {"a\nb\r\n", {"a", "b"}},
+        {"a\r\n\nb", {"a", "", "b"}},
+        {"\n", {""}},
+        {"a\r\n\n", {"a", ""}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\n\n", {"a", "", ""}},
         // Taken as written: spaces, tabs, extensions, backslashes.
         {" clips\\walk \r\n\tx.led\r\n", {" clips\\walk ", "\tx.led"}},
         {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
@@ -52,7 +58,7 @@ std::string numberedLines(int count, const char* terminator) {
 }
 
 TEST(ReadPlaylist, AtMostOneThousandAndOneLines) {
-    for (const char* terminator : {"\r\n", "\r"}) {
+    for (const char* terminator : {"\r\n", "\r", "\n"}) {
         PlaylistText text = read(numberedLines(1001, terminator));
         EXPECT_FALSE(text.tooLong);
         ASSERT_EQ(text.lines.size(), 1001u);

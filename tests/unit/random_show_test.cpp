@@ -3,19 +3,14 @@
 #include <sstream>
 
 #include "app/form1.h"
-#include "platform/sim/sim_platform.h"
+#include "sim_window.h"
 
 namespace lampgrid {
 namespace {
 
 // The random show's ticks on the simulated platform's own generator: the
 // number of lit cells per tick averages 256 / RndRange.
-struct RandomShow : ::testing::Test {
-    std::ostringstream out;
-    sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
-
+struct RandomShow : ::testing::Test, SimWindow {
     double meanLit(std::uint8_t range, int ticks) {
         form.RndRange = range;
         long lit = 0;

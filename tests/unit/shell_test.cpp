@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "app/form1.h"
-#include "platform/sim/sim_platform.h"
+#include "sim_window.h"
 
 namespace lampgrid {
 namespace {
@@ -16,11 +16,7 @@ TEST(Rpp, AddsExactlyOneSeparator) {
 }
 
 // A window on the simulated platform, not started, with a counter on Timer2.
-struct PauseFixture : ::testing::Test, EventSink {
-    std::ostringstream out;
-    sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
+struct PauseFixture : ::testing::Test, EventSink, SimWindow {
     int steps = 0;
     void timerStep(int) override { ++steps; }
     void SetUp() override { sim.setSink(this); }

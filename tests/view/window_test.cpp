@@ -34,8 +34,13 @@ void soon(int ms, F check) {
 class WindowTest : public QObject {
     Q_OBJECT
 
+public:
+    // Test functions (rows of data-driven ones counted singly) that ran.
+    int functionsRun() const { return functionsRun_; }
+
 private slots:
     void initTestCase();
+    void cleanup() { ++functionsRun_; }
     void startupShowsTheWindowAsDesigned();
     void startupOffersTheRightButtons_data();
     void startupOffersTheRightButtons();
@@ -44,6 +49,7 @@ private slots:
     void lptButtonFollowsTheModelBothWays();
     void speedButtonsFollowTheModel();
     void setAllTakesOverTheOtherPicture();
+    void captionFollowsTheModel();
     void aChangedFrameRepaintsOnlyItsCellsAndLabel();
     void peakBoxReachesTheModel();
     void canvasShowsTheModelsPixels();
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
     std::unique_ptr<Form1Window> window_;
+    int functionsRun_ = 0;
 };
 
 void WindowTest::initTestCase() {
@@ -127,19 +134,26 @@ void WindowTest::startupOffersTheRightButtons_data() {
         bool shown;
         const char* tooltip;
     } rows[] = {
-        {1, true, "Min speed"},       {2, true, "Reduce speed"},    {3, true, "Enlarge speed"},
-        {4, true, "Max speed"},       {5, true, "Vertical flip"},   {6, true, "Up"},
-        {7, true, "Horizontal flip"}, {8, true, "Copy"},            {9, true, "Left"},
-        {10, true, "Invert"},         {11, true, "Right"},          {12, true, "Set all"},
-        {13, true, "Rotate left"},    {14, true, "Down"},           {15, true, "Rotate right"},
-        {16, true, "Paste"},          {17, true, "Load file"},      {18, true, "New file"},
-        {19, true, "LPT on"},         {20, true, "Save file"},      {21, false, "First image"},
-        {22, false, "Previous image"}, {23, false, "Next image"},   {24, false, "Last image"},
-        {25, true, "Add image"},      {26, false, "Delete image"},  {27, true, "Matrix off"},
-        {28, true, "Slideshow"},      {29, true, "Didital watch"},  {30, true, "Analog watch"},
-        {31, true, "Randomize"},      {32, false, "RND+"},          {33, true, "Start"},
-        {34, false, "RND-"},          {35, false, ""},              {36, false, ""},
-        {37, true, "Spectr"},         {39, true, ""},
+        // The window adds each control's keys to the model's tooltip.
+        {1, true, "Min speed"},                {2, true, "Reduce speed (-)"},
+        {3, true, "Enlarge speed (+, =)"},     {4, true, "Max speed"},
+        {5, true, "Vertical flip (V)"},        {6, true, "Up (Up)"},
+        {7, true, "Horizontal flip (H)"},      {8, true, "Copy (Ctrl+C)"},
+        {9, true, "Left (Left)"},              {10, true, "Invert (Ctrl+I)"},
+        {11, true, "Right (Right)"},           {12, true, "Set all (Ctrl+A)"},
+        {13, true, "Rotate left ([)"},         {14, true, "Down (Down)"},
+        {15, true, "Rotate right (])"},        {16, true, "Paste (Ctrl+V)"},
+        {17, true, "Load file (Ctrl+O)"},      {18, true, "New file (Ctrl+N)"},
+        {19, true, "LPT on (Ctrl+L)"},         {20, true, "Save file (Ctrl+S)"},
+        {21, false, "First image (Home)"},     {22, false, "Previous image (PgUp)"},
+        {23, false, "Next image (PgDown)"},    {24, false, "Last image (End)"},
+        {25, true, "Add image (Ins)"},         {26, false, "Delete image (Del)"},
+        {27, true, "Matrix off (M)"},          {28, true, "Slideshow (P)"},
+        {29, true, "Didital watch (2)"},       {30, true, "Analog watch (3)"},
+        {31, true, "Randomize (1)"},           {32, false, "RND+ (Up)"},
+        {33, true, "Start (Space)"},           {34, false, "RND- (Down)"},
+        {35, false, "Ctrl+Shift+O"},           {36, false, "Ctrl+E"},
+        {37, true, "Spectr (4)"},              {39, true, "F1"},
     };
     for (const auto& r : rows)
         QTest::addRow("Command%d", r.n) << r.n << r.shown << QString::fromUtf8(r.tooltip);
@@ -189,13 +203,13 @@ void WindowTest::lptButtonFollowsTheModelBothWays() {
     // The click runs the refresh loop until the button is clicked again; the
     // second click comes from inside that loop.
     soon(150, [&] {
-        sawOn = form_->LptOn == 1 && lpt->toolTip() == QStringLiteral("LPT off");
+        sawOn = form_->LptOn == 1 && lpt->toolTip() == QStringLiteral("LPT off (Ctrl+L)");
         QTest::mouseClick(lpt, Qt::LeftButton);
     });
     QTest::mouseClick(lpt, Qt::LeftButton);
     QVERIFY(sawOn);
     QCOMPARE(form_->LptOn, 0);
-    QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on"));
+    QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on (Ctrl+L)"));
 }
 
 void WindowTest::speedButtonsFollowTheModel() {
@@ -215,13 +229,26 @@ void WindowTest::setAllTakesOverTheOtherPicture() {
     QToolButton* setAll = window_->command(12);
     QCOMPARE(window_->face(12), QStringLiteral("image4"));
     QTest::mouseClick(setAll, Qt::LeftButton);
-    QCOMPARE(setAll->toolTip(), QStringLiteral("Clear all"));
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Clear all (Ctrl+A)"));
     QCOMPARE(window_->face(12), QStringLiteral("image5"));
     for (int c = 0; c < kCells; ++c) QVERIFY(window_->board()->cellLit(c));
     QTest::mouseClick(setAll, Qt::LeftButton);
-    QCOMPARE(setAll->toolTip(), QStringLiteral("Set all"));
+    QCOMPARE(setAll->toolTip(), QStringLiteral("Set all (Ctrl+A)"));
     QCOMPARE(window_->face(12), QStringLiteral("image4"));
     for (int c = 0; c < kCells; ++c) QVERIFY(!window_->board()->cellLit(c));
+}
+
+void WindowTest::captionFollowsTheModel() {
+    // "New file" names the window through the model.
+    QTest::mouseClick(window_->command(18), Qt::LeftButton);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("LAMPGRID - NEW"));
+    // A file's path as the caption, letters beyond ASCII kept.
+    form_->controls.caption = "/home/anna/Lämpchen/wälzer.led";
+    window_->sync();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("/home/anna/Lämpchen/wälzer.led"));
+    form_->controls.caption = "LAMPGRID v2.2";
+    window_->sync();
+    QCOMPARE(window_->windowTitle(), QStringLiteral("LAMPGRID v2.2"));
 }
 
 namespace {
@@ -369,5 +396,17 @@ void WindowTest::rightAndMiddleReleasesPaintToo() {
     QVERIFY(!window_->board()->cellLit(cell));
 }
 
-QTEST_MAIN(WindowTest)
+// The status CTest takes for "skipped" (SKIP_RETURN_CODE in CMakeLists.txt).
+constexpr int kRanNothing = 77;
+
+int main(int argc, char* argv[]) {
+    QTEST_MAIN_SETUP()
+    WindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int status = QTest::qExec(&test, argc, argv);
+    // A run that reached no test function shows nothing about the window,
+    // whatever QtTest's own status says.
+    if (status == 0 && test.functionsRun() == 0) return kRanNothing;
+    return status;
+}
 #include "window_test.moc"

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/termination.h"
 
@@ -23,17 +24,27 @@ std::string lockPathFor(const std::string& given) {
 
 }  // namespace
 
+std::string workingFolderFor(const std::string& programFolder, bool programFolderWritable,
+                             const std::string& home) {
+    return programFolderWritable || home.empty() ? programFolder : home;
+}
+
 LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options{}) {}
 
 LinuxPlatform::LinuxPlatform(Options options)
-    : report_(options.report ? std::move(options.report) : toStandardError),
+    : report_([this, to = options.report ? std::move(options.report) : Report(toStandardError)](
+                  const std::string& line) {
+          to(line);
+          if (listener_) listener_(line);
+      }),
       events_(sync_, report_),
       timers_(sync_),
       port_(options.device ? *options.device : systemPpdevDevice(),
-            options.portPath.empty() ? ppdevPath() : options.portPath, report_),
+            options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
       audio_(report_),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {
+    port_.setOnFirstOpen(termination::armExitHandlers);
     termination::setBoard(&port_);
     termination::install();
 }
@@ -41,7 +52,7 @@ LinuxPlatform::LinuxPlatform(Options options)
 LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
 
 Platform LinuxPlatform::platform() {
-    return bundle(pictures_);
+    return bundle(pictures_, files_);
 }
 
 void LinuxPlatform::setSink(EventSink* sink) { timers_.setSink(sink); }
@@ -66,11 +77,19 @@ std::string LinuxPlatform::programFolder() {
 }
 
 void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
+    std::string target = folder;
+    if (folder == programFolder()) {
+        const char* home = std::getenv("HOME");
+        target = workingFolderFor(folder, ::access(folder.c_str(), W_OK) == 0, home ? home : "");
+    }
     // Nothing to say when it fails: relative names then keep meaning what
     // they meant at start.
-    [[maybe_unused]] const int r = ::chdir(folder.c_str());
+    [[maybe_unused]] const int r = ::chdir(target.c_str());
 }
 
-void LinuxPlatform::endProgram() { termination::endNow(0); }
+void LinuxPlatform::endProgram(int status) {
+    if (beforeEnd_) beforeEnd_();
+    termination::endNow(status);
+}
 
 }  // namespace lampgrid

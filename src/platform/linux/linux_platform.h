@@ -16,10 +16,19 @@
 #include "platform/linux/qt_dialogs.h"
 #include "platform/linux/qt_event_loop.h"
 #include "platform/linux/qt_timers.h"
+#include "platform/files/posix_files.h"
 #include "platform/pictures/qt_pictures.h"
 #include "platform/platform.h"
 
 namespace lampgrid {
+
+// The working directory start-up gives the program for its own folder. An
+// installed program's folder (/usr/bin) is not the user's: a file saved there
+// under a plain name would fail. So when the folder is not writable the
+// user's home is taken instead (when there is one); the program still looks
+// for what it needs in its own folder (programFolder()).
+std::string workingFolderFor(const std::string& programFolder, bool programFolderWritable,
+                             const std::string& home);
 
 class LinuxPlatform final : public PlatformObject {
 public:
@@ -30,6 +39,7 @@ public:
         std::string portPath;           // empty: ppdevPath()
         std::string lockPath;           // empty: lampgrid.lock in defaultLockFolder()
         std::function<void(const std::string&)> report;  // one-line notes; nullptr: standard error
+        bool rowWatchdog = true;  // a lit row is darkened after PpdevPort::kRowLimitNs without a write
     };
 
     LinuxPlatform();
@@ -48,12 +58,20 @@ public:
     void setSync(std::function<void()> sync);
     // Parent of the file dialogs and message boxes.
     void setDialogParent(QWidget* parent);
+    // Runs just before the program ends through endProgram(), for what must
+    // still leave the process (the outputs' switch-off frames).
+    void setBeforeEnd(std::function<void()> beforeEnd) { beforeEnd_ = std::move(beforeEnd); }
+    // Also told each reported line, after it went where the options say;
+    // set it before anything runs that could report. Called on the thread
+    // that reports.
+    void setReportListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
     // Clears both column registers of the board. For the ways out that do
     // not pass through the window's unload: signals, fatal errors.
     void clearColumns();
 
     // ---- PortIo ----
     void write(std::uint32_t address, std::uint8_t value) override { port_.write(address, value); }
+    void outputSwitchedOn() override { port_.outputSwitchedOn(); }
     // ---- AudioLib ----
     bool isPresent() override { return audio_.isPresent(); }
     bool recordInit(int device) override { return audio_.recordInit(device); }
@@ -86,7 +104,7 @@ public:
     void report(const std::string& message) override { report_(message); }
     void setWorkingDirectory(const std::string& folder) override;
     bool anotherCopyRunning() override { return lock_.anotherHolds(); }
-    [[noreturn]] void endProgram() override;
+    [[noreturn]] void endProgram(int status = 0) override;
 
     // The parts, for the tests.
     PpdevPort& port() { return port_; }
@@ -96,7 +114,10 @@ public:
     InstanceLock& lock() { return lock_; }
 
 private:
-    std::function<void(const std::string&)> report_;
+    std::function<void()> beforeEnd_;
+    using Report = std::function<void(const std::string&)>;
+    Report listener_;
+    Report report_;
     SyncHook sync_;
     QtEventLoop events_;
     QtTimers timers_;
@@ -104,6 +125,7 @@ private:
     PpdevPort port_;
     QtAudioCapture audio_;
     QtPictures pictures_;
+    PosixFiles files_;
     InstanceLock lock_;
     std::mt19937_64 random_;
 };

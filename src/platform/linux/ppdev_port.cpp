@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,59 +50,254 @@ std::string portUnavailableMessage(const std::string& path, const std::string& s
     return line + ".";
 }
 
-PpdevPort::PpdevPort(PpdevDevice& device, std::string path, Report report)
-    : device_(device), path_(std::move(path)), report_(std::move(report)) {}
+void PortLock::lock() {
+    while (!try_lock()) sched_yield();
+}
+
+namespace {
+
+std::int64_t nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+timespec timespecOf(std::int64_t ns) {
+    return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+// How long the ways out wait for a write in progress before they write
+// anyway: a write holds the lock for one system call, so only a thread that
+// was stopped inside one (or this very thread, interrupted by a signal in
+// the middle of one) keeps it longer.
+constexpr std::int64_t kDarkenWaitNs = 20'000'000;
+
+}  // namespace
+
+PpdevPort::PpdevPort(PpdevDevice& device, std::string path, Report report, bool watchdog)
+    : device_(device), path_(std::move(path)), report_(std::move(report)), watchdogWanted_(watchdog) {}
+
+PpdevPort::~PpdevPort() {
+    if (watchdog_.joinable()) {
+        stopping_.store(true);
+        {
+            std::lock_guard<std::mutex> sleeping(sleepMutex_);
+            wake_.notify_one();
+        }
+        watchdog_.join();
+    }
+    std::lock_guard<PortLock> hold(lock_);
+    closeLocked();
+}
 
 bool PpdevPort::open() {
-    if (tried_) return fd_ >= 0;
+    std::string failure;
+    bool opened;
+    {
+        std::lock_guard<PortLock> hold(lock_);
+        opened = openLocked(failure);
+    }
+    if (!failure.empty() && report_) report_(failure);
+    return opened;
+}
+
+bool PpdevPort::openLocked(std::string& failure) {
+    if (tried_ || ended_.load()) return fd_.load() >= 0;
     tried_ = true;
-    fd_ = device_.open(path_.c_str());
-    if (fd_ < 0) {
-        giveUp("opened", errno);
+    const int fd = device_.open(path_.c_str());
+    if (fd < 0) {
+        giveUpLocked("opened", errno, failure);
         return false;
     }
+    fd_.store(fd);
     // Exclusive, so that no printer driver drives the lines between our writes.
-    if (device_.ioctl(fd_, PPEXCL, nullptr) < 0 || device_.ioctl(fd_, PPCLAIM, nullptr) < 0) {
-        giveUp("claimed", errno);
+    if (device_.ioctl(fd, PPEXCL, nullptr) < 0 || device_.ioctl(fd, PPCLAIM, nullptr) < 0) {
+        giveUpLocked("claimed", errno, failure);
         return false;
     }
     claimed_ = true;
     int forward = 0;
-    if (device_.ioctl(fd_, PPDATADIR, &forward) < 0) {
-        giveUp("set to output", errno);
+    if (device_.ioctl(fd, PPDATADIR, &forward) < 0) {
+        giveUpLocked("set to output", errno, failure);
         return false;
+    }
+    // Whatever the board held before is not known.
+    latches_ = ColumnLatches{};
+    lit_.store(latches_.lit());
+    litSinceNs_.store(nowNs());
+    if (!everOpened_) {
+        everOpened_ = true;
+        if (watchdogWanted_) startWatchdog();
+        if (onFirstOpen_) onFirstOpen_();
     }
     return true;
 }
 
-PpdevPort::~PpdevPort() {
-    if (fd_ < 0) return;
-    if (claimed_) device_.ioctl(fd_, PPRELEASE, nullptr);
-    device_.close(fd_);
-}
-
 void PpdevPort::write(std::uint32_t address, std::uint8_t value) {
     if (address != kDataRegister && address != kControlRegister) return;
-    if (fd_ < 0 && !open()) return;
-    int r = 0;
-    if (address == kDataRegister) {
-        unsigned char data = value;
-        r = device_.ioctl(fd_, PPWDATA, &data);
-    } else if (address == kControlRegister) {
-        unsigned char lines = ppdevControlLines(value);
-        r = device_.ioctl(fd_, PPWCONTROL, &lines);
+    std::string failure;
+    bool woke = false;
+    {
+        std::lock_guard<PortLock> hold(lock_);
+        if (unsaidFailure_) {
+            unsaidFailure_ = false;
+            failure = failureText_;
+        }
+        if (ended_.load() || (fd_.load() < 0 && !openLocked(failure))) {
+            // nothing reaches the board
+        } else {
+            const bool wasLit = lit_.load(std::memory_order_relaxed);
+            writeLocked(address, value, failure);
+            woke = !wasLit && lit_.load(std::memory_order_relaxed);
+        }
     }
-    if (r < 0) giveUp("written to", errno);
+    // A watchdog that sleeps because the board was dark must watch again.
+    if (woke && watchdogAsleep_.load()) {
+        std::lock_guard<std::mutex> sleeping(sleepMutex_);
+        wake_.notify_one();
+    }
+    if (!failure.empty() && report_) report_(failure);
 }
 
-void PpdevPort::giveUp(const char* step, int error) {
-    if (fd_ >= 0) {
-        if (claimed_) device_.ioctl(fd_, PPRELEASE, nullptr);
-        device_.close(fd_);
-        fd_ = -1;
-        claimed_ = false;
+void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::string& failure) {
+    const int fd = fd_.load();
+    int r;
+    if (address == kDataRegister) {
+        unsigned char data = value;
+        r = device_.ioctl(fd, PPWDATA, &data);
+    } else {
+        unsigned char lines = ppdevControlLines(value);
+        r = device_.ioctl(fd, PPWCONTROL, &lines);
     }
-    if (report_) report_(portUnavailableMessage(path_, step, error));
+    if (r < 0) {
+        giveUpLocked("written to", errno, failure);
+        return;
+    }
+    const int left = latches_.left(), right = latches_.right();
+    latches_.apply(address, value);
+    // Only a write that puts another row on the board starts the watch
+    // again (a few of a row's writes): the rest leave the lit row as it
+    // was, and reading the clock costs more than the write's bookkeeping.
+    const bool lit = latches_.lit();
+    if (lit && (latches_.left() != left || latches_.right() != right))
+        litSinceNs_.store(nowNs(), std::memory_order_relaxed);
+    if (lit != lit_.load(std::memory_order_relaxed)) lit_.store(lit);
+}
+
+void PpdevPort::giveUpLocked(const char* step, int error, std::string& failure) {
+    closeLocked();
+    failure = portUnavailableMessage(path_, step, error);
+}
+
+void PpdevPort::closeLocked() {
+    const int fd = fd_.load();
+    lit_.store(false);
+    if (fd < 0) return;
+    if (claimed_) device_.ioctl(fd, PPRELEASE, nullptr);
+    device_.close(fd);
+    fd_.store(-1);
+    claimed_ = false;
+}
+
+void PpdevPort::outputSwitchedOn() {
+    std::lock_guard<PortLock> hold(lock_);
+    if (fd_.load() < 0) tried_ = false;
+}
+
+bool PpdevPort::lockWithin(std::int64_t ns) {
+    const std::int64_t deadline = nowNs() + ns;
+    while (!lock_.try_lock()) {
+        if (nowNs() >= deadline) return false;
+        const timespec step = timespecOf(50'000);
+        nanosleep(&step, nullptr);
+    }
+    return true;
+}
+
+bool PpdevPort::darkenLocked() {
+    const int fd = fd_.load();
+    if (fd < 0) return false;
+    for (const PortWrite& w : kColumnClearFromAnyState) {
+        unsigned char byte = w.address == kDataRegister ? w.value : ppdevControlLines(w.value);
+        if (device_.ioctl(fd, w.address == kDataRegister ? PPWDATA : PPWCONTROL, &byte) < 0) return false;
+        latches_.apply(w.address, w.value);
+    }
+    lit_.store(latches_.lit());
+    return true;
+}
+
+void PpdevPort::darken() {
+    if (ended_.load()) return;
+    const bool held = lockWithin(kDarkenWaitNs);
+    if (!ended_.load()) darkenLocked();
+    if (held) lock_.unlock();
+}
+
+void PpdevPort::darkenForGood() {
+    if (ended_.exchange(true)) return;
+    // Without the lock (another thread stopped inside a write) the bytes go
+    // out all the same: a write of theirs may fall among ours, but the
+    // board is left lit for certain if ours do not go out at all. The
+    // device is closed only when no one else can be using it.
+    const bool held = lockWithin(kDarkenWaitNs);
+    darkenLocked();
+    if (held) {
+        closeLocked();
+        lock_.unlock();
+    }
+}
+
+void PpdevPort::startWatchdog() {
+    watchdog_ = std::thread([this] { watch(); });
+    // The watchdog must wake on time also when the machine is busy; only
+    // a privileged user gets a real-time thread, which is all the better.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(watchdog_.native_handle(), SCHED_FIFO, &param);
+}
+
+void PpdevPort::watch() {
+    // Blocks every signal: the program's handlers run on its own threads.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+    while (!stopping_.load() && !ended_.load()) {
+        const std::int64_t since = litSinceNs_.load(std::memory_order_relaxed);
+        const std::int64_t now = nowNs();
+        if (!lit_.load()) {
+            watchdogAsleep_.store(true);
+            {
+                std::unique_lock<std::mutex> sleeping(sleepMutex_);
+                wake_.wait(sleeping, [this] { return lit_.load() || stopping_.load(); });
+            }
+            watchdogAsleep_.store(false);
+            continue;
+        }
+        if (now - since <= kRowLimitNs) {
+            const timespec until = timespecOf(since + kRowLimitNs + 1);
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+            continue;
+        }
+        // The row has overstayed. A write in progress holds the lock, and
+        // may be the next row's; so the time is read again under the lock.
+        // A row's writes are never cut, since those that light it follow
+        // each other far closer than the limit.
+        if (!lock_.try_lock()) {
+            const timespec step = timespecOf(100'000);
+            nanosleep(&step, nullptr);
+            continue;
+        }
+        if (!ended_.load() && lit_.load() && nowNs() - litSinceNs_.load(std::memory_order_relaxed) > kRowLimitNs &&
+            !darkenLocked() && fd_.load() >= 0) {
+            const int error = errno;
+            std::string failure;
+            giveUpLocked("written to", error, failure);
+            failureText_ = failure;
+            unsaidFailure_ = true;
+        }
+        lock_.unlock();
+    }
 }
 
 }  // namespace lampgrid

@@ -3,11 +3,16 @@
 // nothing needs root, only read-write access to the device node.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
+#include "port/board_protocol.h"
 
 namespace lampgrid {
 
@@ -39,37 +44,105 @@ constexpr std::uint8_t ppdevControlLines(std::uint8_t value) { return static_cas
 // The one line said when the port cannot be used: device, reason, fix.
 std::string portUnavailableMessage(const std::string& path, const std::string& step, int error);
 
+// A lock that a signal handler may try: one atomic flag, nothing else. The
+// port's writes hold it for one system call at a time, so a thread that finds
+// it taken yields until it is free.
+class PortLock {
+public:
+    void lock();
+    bool try_lock() { return !held_.test_and_set(std::memory_order_acquire); }
+    void unlock() { held_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag held_ = ATOMIC_FLAG_INIT;
+};
+
 class PpdevPort final : public PortIo {
 public:
     using Report = std::function<void(const std::string& line)>;
+
+    // How long one row may stay lit before the watchdog darkens the board.
+    // The refresh loop lights the next row every 1 ms while it runs; the
+    // board's LEDs take their multiplexed current for a few milliseconds,
+    // not for as long as a dialog stays open.
+    static constexpr std::int64_t kRowLimitNs = 4'000'000;
 
     // The device is opened and claimed at the first write, not before:
     // claiming makes the kernel set the control lines to its own idea of a
     // resting state, which the board would take as a command, so that
     // happens only when the program's own bytes follow at once. When the
-    // port cannot be had, `report` is told once and every write goes nowhere.
-    PpdevPort(PpdevDevice& device, std::string path, Report report);
+    // port cannot be had, `report` is told once and every write goes nowhere
+    // until outputSwitchedOn(). With `watchdog`, a thread of the port's own
+    // clears the column registers whenever one row has been lit for longer
+    // than kRowLimitNs, whatever the writing thread is doing meanwhile.
+    PpdevPort(PpdevDevice& device, std::string path, Report report, bool watchdog = false);
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
 
     // Opens and claims the port now, unless that was tried already.
     bool open();
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.load() >= 0; }
     const std::string& path() const { return path_; }
+    // Whether the column registers may hold a lit row.
+    bool lit() const { return lit_.load(); }
 
-    // Addresses other than the two registers are ignored.
+    // Addresses other than the two registers are ignored. Safe to call
+    // while the watchdog runs; from one thread at a time.
     void write(std::uint32_t address, std::uint8_t value) override;
 
+    // A port given up, or never had, is opened again at the next write.
+    void outputSwitchedOn() override;
+
+    // Clears both column registers at once (kColumnClearFromAnyState) from
+    // wherever the program is: any thread, a signal handler, an allocation
+    // that failed. Waits a bounded time for a write in progress; nothing
+    // is reported and nothing allocated.
+    void darken();
+    // The same on the way out of the program, after which no write reaches
+    // the board any more and the port is released and closed.
+    void darkenForGood();
+
+    // Called once, right after the port has been opened for the first time.
+    void setOnFirstOpen(std::function<void()> hook) { onFirstOpen_ = std::move(hook); }
+
 private:
-    void giveUp(const char* step, int error);
+    bool openLocked(std::string& failure);
+    void writeLocked(std::uint32_t address, std::uint8_t value, std::string& failure);
+    void giveUpLocked(const char* step, int error, std::string& failure);
+    void closeLocked();
+    bool darkenLocked();
+    bool lockWithin(std::int64_t ns);
+    void startWatchdog();
+    void watch();
 
     PpdevDevice& device_;
     std::string path_;
     Report report_;
-    int fd_ = -1;
+    std::function<void()> onFirstOpen_;
+    const bool watchdogWanted_;
+
+    // Held around every write and every open or close of the device.
+    PortLock lock_;
+    std::atomic<int> fd_{-1};
     bool tried_ = false;
     bool claimed_ = false;
+    bool everOpened_ = false;
+    std::atomic<bool> ended_{false};
+    ColumnLatches latches_;
+    // A failure the watchdog met, said at the next write of the program.
+    bool unsaidFailure_ = false;
+    std::string failureText_;
+
+    // What the watchdog reads without the lock.
+    std::atomic<bool> lit_{false};
+    std::atomic<std::int64_t> litSinceNs_{0};  // when the lit row went up
+
+    std::thread watchdog_;
+    std::mutex sleepMutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> watchdogAsleep_{false};
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace lampgrid

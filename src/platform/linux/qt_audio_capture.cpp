@@ -22,13 +22,18 @@ constexpr std::size_t kRingSamples = 16384;
 
 }  // namespace
 
-QtAudioCapture::QtAudioCapture(Report report) : report_(std::move(report)), ring_(kRingSamples) {}
+QtAudioCapture::QtAudioCapture(Report report) : report_(std::move(report)), ring_(kRingSamples) {
+    retry_.setInterval(kRetryMs);
+    QObject::connect(&retry_, &QTimer::timeout, [this] { reopenIfBroken(); });
+}
 
 QtAudioCapture::~QtAudioCapture() {
     // Never from inside the source's own readyRead (Qt 6.4 crashes there);
     // the owner is destroyed from the top of the program, not from a slot.
     if (source_) source_->stop();
 }
+
+bool QtAudioCapture::recording() const { return source_ && source_->state() != QAudio::StoppedState; }
 
 // Qt Multimedia records through the sound server's client library, linked
 // into it: PulseAudio on Debian's Qt 6 (ALSA on builds without it). When
@@ -88,23 +93,69 @@ std::uint32_t QtAudioCapture::recordStart(int samplesPerSecond, int channels) {
         return 0;
     }
     channels_ = channels;
-    source_ = std::make_unique<QAudioSource>(device_, format);
+    format_ = format;
+    lastError_ = open();
+    if (lastError_ != kAudioNoError) return 0;
+    // From here on the recording is kept going: it is opened again
+    // whenever it is found broken off.
+    if (!devices_) {
+        devices_ = std::make_unique<QMediaDevices>();
+        QObject::connect(devices_.get(), &QMediaDevices::audioInputsChanged, &retry_, [this] { reopenIfBroken(); });
+        retry_.start();
+    }
+    return kHandle;
+}
+
+std::int32_t QtAudioCapture::open() {
+    source_ = std::make_unique<QAudioSource>(device_, format_);
     // About 20 ms of sound per delivery: the spectrum steps every 30 ms and
     // should see what was played just now, not a long buffer ago. The sound
     // server sends a recording its sound a fragment at a time, so the
     // fragment is most of the delay: with Qt's own 50 ms a tone showed in
     // the bars some 70 ms (at worst 80) after it was played, with 20 ms
     // some 37 (at worst 50); tests/platform/bench/bench_sound_latency measures it.
-    source_->setBufferSize(format.bytesForDuration(20'000));
+    source_->setBufferSize(format_.bytesForDuration(20'000));
     io_ = source_->start();
     if (!io_ || source_->error() != QAudio::NoError) {
-        lastError_ = kAudioStartFailed + static_cast<std::int32_t>(source_->error());
+        const std::int32_t error = kAudioStartFailed + static_cast<std::int32_t>(source_->error());
         source_.reset();
-        return 0;
+        return error;
     }
     QObject::connect(io_.data(), &QIODevice::readyRead, io_.data(), [this] { drain(); });
-    lastError_ = kAudioNoError;
-    return kHandle;
+    return kAudioNoError;
+}
+
+// The device recorded from before, by its id; else the one named by
+// LAMPGRID_AUDIO_INPUT, or the first, as at start-up.
+QAudioDevice QtAudioCapture::findDeviceAgain() const {
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    for (const QAudioDevice& d : inputs)
+        if (d.id() == device_.id()) return d;
+    const char* named = std::getenv("LAMPGRID_AUDIO_INPUT");
+    if (named && *named) {
+        const QString wanted = QString::fromLocal8Bit(named);
+        for (const QAudioDevice& d : inputs)
+            if (d.description() == wanted || QString::fromUtf8(d.id()) == wanted) return d;
+        return {};
+    }
+    return inputs.isEmpty() ? QAudioDevice() : inputs.first();
+}
+
+// Called from the timer and the device list's signal, never from the
+// source's own signals: the source is destroyed here.
+void QtAudioCapture::reopenIfBroken() {
+    if (recording()) return;
+    const QAudioDevice device = findDeviceAgain();
+    if (device.isNull() || !device.isFormatSupported(format_)) return;
+    if (source_) source_->stop();
+    io_ = nullptr;
+    source_.reset();
+    device_ = device;
+    // What was recorded before the break is not shown as if it were now.
+    samplesBefore_ += ring_.total();
+    ring_ = SampleRing(kRingSamples);
+    pending_.clear();
+    if (open() == kAudioNoError) ++reopenings_;
 }
 
 void QtAudioCapture::drain() {

@@ -1,12 +1,17 @@
 // Sound capture with Qt Multimedia for the spectrum show. The recording
 // runs from start-up to the end of the program; the spectrum polls the
-// latest 512 samples whenever its timer steps.
+// latest 512 samples whenever its timer steps. When the recording breaks
+// off (the sound server went away, the device was unplugged) the spectrum
+// gets nothing, and the recording is opened again as soon as the device is
+// back: when the list of devices changes, and every kRetryMs meanwhile.
 #pragma once
 
 #include <QAudioDevice>
+#include <QAudioFormat>
 #include <QByteArray>
 #include <QIODevice>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +20,7 @@
 #include "platform/platform.h"
 
 class QAudioSource;
+class QMediaDevices;
 
 namespace lampgrid {
 
@@ -32,6 +38,10 @@ class QtAudioCapture final : public AudioLib {
 public:
     using Report = std::function<void(const std::string& line)>;
     static constexpr std::uint32_t kHandle = 1;
+    // How often a broken recording is tried again. Qt's PulseAudio backend
+    // itself connects to a server that went away again only every 3 s, so
+    // the recording comes back up to that long after the server does.
+    static constexpr int kRetryMs = 250;
 
     explicit QtAudioCapture(Report report);
     ~QtAudioCapture() override;
@@ -43,12 +53,19 @@ public:
     void fftData(std::uint32_t handle, float* mags) override;
 
     // For the tests: how many samples have arrived so far, and the latest.
-    std::uint64_t samplesReceived() const { return ring_.total(); }
+    std::uint64_t samplesReceived() const { return samplesBefore_ + ring_.total(); }
     void latestSamples(float* out, std::size_t count);
     QString deviceDescription() const { return device_.description(); }
+    // Whether the recording runs now, and how often it was opened again.
+    bool recording() const;
+    int reopenings() const { return reopenings_; }
 
 private:
     void drain();
+    // Opens and starts the source on device_; the error code, or 0.
+    std::int32_t open();
+    void reopenIfBroken();
+    QAudioDevice findDeviceAgain() const;
 
     Report report_;
     std::int32_t lastError_ = kAudioNoError;
@@ -56,8 +73,13 @@ private:
     std::unique_ptr<QAudioSource> source_;
     QPointer<QIODevice> io_;
     int channels_ = 1;
+    QAudioFormat format_;
     QByteArray pending_;  // bytes of a frame cut in two by a read
     SampleRing ring_;
+    std::uint64_t samplesBefore_ = 0;  // in the rings of recordings given up
+    int reopenings_ = 0;
+    std::unique_ptr<QMediaDevices> devices_;
+    QTimer retry_;
 };
 
 }  // namespace lampgrid

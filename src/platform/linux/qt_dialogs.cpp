@@ -1,7 +1,14 @@
 #include "platform/linux/qt_dialogs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace lampgrid {
@@ -9,6 +16,16 @@ namespace lampgrid {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QString folderKey(const std::string& component) {
+    return QStringLiteral("dialogs/") + qs(component) + QStringLiteral("/folder");
+}
+
+// A message that is nothing but a web address.
+bool isWebAddress(const QString& text) {
+    static const QRegularExpression address(QStringLiteral("^https?://[^\\s<>\"]+$"));
+    return address.match(text).hasMatch();
+}
 
 }  // namespace
 
@@ -25,7 +42,10 @@ CommandFileDialog::CommandFileDialog(const FileDialogRequest& request, QWidget* 
 
     for (const NameFilter& f : filters_) names_ << qs(qtNameFilter(f));
     if (!names_.isEmpty()) setNameFilters(names_);
-    setDefaultSuffix(qs(suffixForFilter(filters_.empty() ? nullptr : &filters_.front(), defaultExt_)));
+    // An Open dialog takes its extension only when it is accepted: while the
+    // name is typed, Qt would pick the file with the extension in the list
+    // and put its name over the one typed.
+    if (!open) setDefaultSuffix(qs(suffixForFilter(filters_.empty() ? nullptr : &filters_.front(), defaultExt_)));
 
     // A single space is how the commands ask for an empty name field.
     const std::string& name = request.fileName;
@@ -33,6 +53,20 @@ CommandFileDialog::CommandFileDialog(const FileDialogRequest& request, QWidget* 
 }
 
 void CommandFileDialog::accept() {
+    // A name typed without an extension that names an existing file as it
+    // stands is that file; only otherwise does it take the extension.
+    if (acceptMode() == QFileDialog::AcceptOpen) {
+        const QLineEdit* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit ? edit->text() : QString();
+        if (!typed.isEmpty() && !QFileInfo(typed).fileName().contains(QLatin1Char('.'))) {
+            const QFileInfo asTyped(QDir::isAbsolutePath(typed) ? typed : directory().filePath(typed));
+            if (asTyped.isFile()) {
+                setDefaultSuffix(QString());
+                QFileDialog::accept();
+                return;
+            }
+        }
+    }
     // With the details hidden Qt names the chosen filter by its description.
     const QString selected = selectedNameFilter();
     const NameFilter* chosen = nullptr;
@@ -43,13 +77,25 @@ void CommandFileDialog::accept() {
     QFileDialog::accept();
 }
 
+QString QtDialogs::startFolder(const std::string& component) {
+    const QString last = QSettings().value(folderKey(component)).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 FileDialogResult QtDialogs::showFileDialog(const FileDialogRequest& request) {
     CommandFileDialog dialog(request, parent_.data());
+    // Each dialog opens where it was used last, across starts too; never in
+    // the program's own folder.
+    dialog.setDirectory(startFolder(request.component));
     // QFileDialog never changes the working directory, unlike the dialogs
     // the commands were first written for; relative paths keep their meaning.
     if (dialog.exec() != QDialog::Accepted) return FileDialogResult{true, {}};
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return FileDialogResult{true, {}};
+    QSettings().setValue(folderKey(request.component), QFileInfo(chosen.front()).absolutePath());
     return FileDialogResult{false, QFile::encodeName(chosen.front()).toStdString()};
 }
 
@@ -61,6 +107,14 @@ void QtDialogs::messageBox(MessageIcon icon, const std::string& title, const std
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(qtIcon, qs(title), body, QMessageBox::Ok, parent_.data());
     box.setTextFormat(Qt::PlainText);
+    if (isWebAddress(body)) {
+        // A web address is a link that opens in the browser.
+        box.setTextFormat(Qt::RichText);
+        box.setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(body.toHtmlEscaped()));
+        box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+        for (QLabel* label : box.findChildren<QLabel*>())
+            if (label->text() == box.text()) label->setOpenExternalLinks(true);
+    }
     box.exec();
 }
 

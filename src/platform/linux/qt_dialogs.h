@@ -35,6 +35,10 @@ public:
     FileDialogResult showFileDialog(const FileDialogRequest& request) override;
     void messageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
 
+    // Where the dialog of `component` opens: the folder its last choice was
+    // in, else the Documents folder, else home.
+    static QString startFolder(const std::string& component);
+
 private:
     QPointer<QWidget> parent_;
 };

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "platform/linux/ppdev_port.h"
 
@@ -33,9 +34,39 @@ struct sigaction previousCrashAction[64];
 std::terminate_handler previousTerminate = nullptr;
 QtMessageHandler previousMessageHandler = nullptr;
 
+// The program is ending: darken the board, and no write after this one
+// reaches it.
 void clearBoard() {
-    PpdevPort* port = board.load();
-    if (port && port->isOpen()) clearColumns(*port);
+    if (PpdevPort* port = board.load()) port->darkenForGood();
+}
+
+void onExit() { clearBoard(); }
+
+// Memory has run out: whatever comes of it, a lit row must not stay lit
+// while the program gives up or unwinds. The refresh lights the next row
+// again when the program carries on.
+void onOutOfMemory() {
+    if (PpdevPort* port = board.load()) port->darken();
+    throw std::bad_alloc();
+}
+
+// A stop from the terminal leaves the process asleep with its last row lit:
+// darken it, then stop as the default action would. The refresh lights the
+// next row again after SIGCONT.
+void onStop(int sig) {
+    const int saved = errno;
+    if (PpdevPort* port = board.load()) port->darken();
+    struct sigaction ours {};
+    sigaction(sig, nullptr, &ours);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    raise(sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    // Running again.
+    sigaction(sig, &ours, nullptr);
+    errno = saved;
 }
 
 void onEndSignal(int sig) {
@@ -109,8 +140,15 @@ void installOnce() {
     crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int sig : kCrashSignals) sigaction(sig, &crash, &previousCrashAction[sig]);
 
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &stop, nullptr);
+
     previousTerminate = std::set_terminate(onTerminate);
     previousMessageHandler = qInstallMessageHandler(onMessage);
+    std::set_new_handler(onOutOfMemory);
 }
 
 }  // namespace
@@ -118,6 +156,11 @@ void installOnce() {
 void setBoard(PpdevPort* port) { board.store(port); }
 
 void clearColumns(PortIo& port) { clearColumnRegisters(port); }
+
+void armExitHandlers() {
+    static const bool armed = (std::atexit(onExit), std::at_quick_exit(onExit), true);
+    (void)armed;
+}
 
 void install() {
     static const bool installed = (installOnce(), true);

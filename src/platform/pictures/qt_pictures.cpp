@@ -1,6 +1,8 @@
 #include "platform/pictures/qt_pictures.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPixelFormat>
@@ -8,7 +10,10 @@
 #include <QString>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
+
+#include "platform/files/posix_files.h"
 
 namespace lampgrid {
 
@@ -29,13 +34,10 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
-// An uncompressed BMP whose file ends before the pixel rows its header
+// An uncompressed BMP whose bytes end before the pixel rows its header
 // promises. Qt decodes the rows that are there and reports success, so the
 // rest of such a picture would import as whatever the memory held.
-bool truncatedBmp(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(34);
+bool truncatedBmp(const QByteArray& head, qint64 fileSize) {
     if (head.size() < 34 || head[0] != 'B' || head[1] != 'M') return false;
     auto byte = [&](int at) { return static_cast<quint32>(static_cast<uchar>(head[at])); };
     auto u16 = [&](int at) { return byte(at) | byte(at + 1) << 8; };
@@ -51,7 +53,7 @@ bool truncatedBmp(const QString& path) {
     if (width <= 0 || height == 0 || bits == 0) return false;
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
     if (rowBytes > (std::numeric_limits<qint64>::max() - offset) / height) return true;
-    return file.size() < offset + rowBytes * height;
+    return fileSize < offset + rowBytes * height;
 }
 
 // Whether Qt would allocate an image of this size and format at all.
@@ -61,6 +63,13 @@ bool withinAllocationLimit(QSize size, QImage::Format format) {
     const qint64 bits = static_cast<qint64>(size.width()) * size.height() *
                         QImage::toPixelFormat(format).bitsPerPixel();
     return bits / 8 <= limitMb * 1024 * 1024;
+}
+
+// Whether a picture of this size fits kPictureMaxBytes as the 32-bit image
+// it becomes: a picture of few colours decodes small and only then grows.
+bool withinPictureLimit(QSize size) {
+    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) * 4 <=
+           kPictureMaxBytes;
 }
 
 }  // namespace
@@ -109,25 +118,55 @@ std::vector<std::uint8_t> encodeBmp(const RgbImage& image) {
     return out;
 }
 
-std::optional<RgbImage> QtPictures::load(const std::string& path) {
-    const QString name = QString::fromStdString(path);
-    if (truncatedBmp(name)) return std::nullopt;
-    QImageReader reader(name);
+std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                           std::string& refusal) {
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    if (truncatedBmp(data.left(34), data.size())) {
+        refusal = "its pixel rows end before its header says";
+        return std::nullopt;
+    }
+    // Also for the formats that tell their size only while decoding: Qt
+    // then refuses to allocate the image.
+    QImageReader::setAllocationLimit(static_cast<int>(kPictureMaxBytes >> 20));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    // The contents choose the decoder; the name's extension only where they
+    // cannot, as for a file opened by name.
+    auto reader = std::make_unique<QImageReader>(&buffer);
+    if (!reader->canRead()) {
+        buffer.seek(0);
+        reader = std::make_unique<QImageReader>(&buffer,
+                                                QFileInfo(QString::fromStdString(name)).suffix().toLower().toLatin1());
+    }
     // A damaged picture can leave pixels that the decoder never writes. Given
     // an image of the right size and format, cleared, Qt decodes into it, so
     // every pixel has a known value.
     QImage image;
-    const QSize size = reader.size();
-    const QImage::Format format = reader.imageFormat();
+    const QSize size = reader->size();
+    if (size.isValid() && !withinPictureLimit(size)) {
+        refusal = "at " + std::to_string(size.width()) + " × " + std::to_string(size.height()) +
+                  " pixels it would take more than " + std::to_string(kPictureMaxBytes >> 20) + " MiB decoded";
+        return std::nullopt;
+    }
+    const QImage::Format format = reader->imageFormat();
     if (!size.isEmpty() && format != QImage::Format_Invalid && withinAllocationLimit(size, format)) {
         image = QImage(size, format);
         if (!image.isNull()) image.fill(0u);
     }
-    if (!reader.read(&image) || image.isNull()) return std::nullopt;
+    if (!reader->read(&image) || image.isNull() || !withinPictureLimit(image.size())) {
+        refusal = "it is no picture that can be read";
+        if (reader->error() != QImageReader::UnknownError) refusal += " (" + reader->errorString().toStdString() + ")";
+        return std::nullopt;
+    }
     // Premultiplied, each colour is already what it gives over black, the
     // colour of the canvas beneath the picture.
     image.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place where it can: pictures can be large
-    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) return std::nullopt;
+    if (image.isNull() || image.format() != QImage::Format_ARGB32_Premultiplied) {
+        refusal = "there is not enough memory to convert it";
+        return std::nullopt;
+    }
 
     RgbImage out;
     out.width = image.width();
@@ -138,6 +177,16 @@ std::optional<RgbImage> QtPictures::load(const std::string& path) {
         for (int x = 0; x < out.width; ++x) out.pixels.push_back(static_cast<std::uint32_t>(line[x]) & 0xFFFFFFu);
     }
     return out;
+}
+
+std::optional<RgbImage> QtPictures::load(const std::string& path) {
+    PosixFiles files;
+    std::string refusal;
+    const std::unique_ptr<FileSource> file = files.openForReading(path, refusal);
+    if (!file) return std::nullopt;
+    const std::optional<std::vector<std::uint8_t>> bytes = readAllBytes(*file, kPictureMaxBytes, refusal);
+    if (!bytes) return std::nullopt;
+    return decode(*bytes, path, refusal);
 }
 
 bool QtPictures::saveBmp(const std::string& path, const RgbImage& image) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -11,8 +13,12 @@ namespace lampgrid {
 class QtPictures final : public Pictures {
 public:
     // Any format QImage reads (BMP, PNG, GIF, JPEG among others); a picture
-    // with transparency comes as it would look drawn over black.
-    std::optional<RgbImage> load(const std::string& path) override;
+    // with transparency comes as it would look drawn over black. One larger
+    // than kPictureMaxBytes decoded is refused before it is decoded.
+    std::optional<RgbImage> decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                   std::string& refusal) override;
+    // The picture file at `path`, read through PosixFiles and decoded.
+    std::optional<RgbImage> load(const std::string& path);
     // An uncompressed 24-bit BMP, written whole or not at all.
     bool saveBmp(const std::string& path, const RgbImage& image) override;
     bool createFolder(const std::string& path) override;

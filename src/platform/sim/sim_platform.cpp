@@ -14,17 +14,18 @@ namespace lampgrid::sim {
 namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 constexpr std::int64_t kNsPerDay = 86'400 * kNsPerSecond;
-constexpr std::int64_t kSampleRate = 11050;
+// The input is recorded at kSampleRate (grid.h), as the real capture asks for.
+constexpr std::int64_t kSamplesPerSecond = kSampleRate;
 
 // Whole seconds and the rest apart, so that t × rate cannot overflow however
 // long a script waits.
 // Index of the last sample recorded by time t.
 std::int64_t lastSampleAt(std::int64_t t) {
-    return t / kNsPerSecond * kSampleRate + t % kNsPerSecond * kSampleRate / kNsPerSecond;
+    return t / kNsPerSecond * kSamplesPerSecond + t % kNsPerSecond * kSamplesPerSecond / kNsPerSecond;
 }
 // Index of the first sample recorded at or after time t.
 std::int64_t firstSampleFrom(std::int64_t t) {
-    return t / kNsPerSecond * kSampleRate + (t % kNsPerSecond * kSampleRate + kNsPerSecond - 1) / kNsPerSecond;
+    return t / kNsPerSecond * kSamplesPerSecond + (t % kNsPerSecond * kSamplesPerSecond + kNsPerSecond - 1) / kNsPerSecond;
 }
 }  // namespace
 
@@ -46,7 +47,7 @@ std::string quoted(const std::string& text) {
 SimPlatform::SimPlatform(Output out) : out_(std::move(out)) { audioInputs_.push_back(AudioInput{}); }
 
 Platform SimPlatform::platform() {
-    return bundle(pictures_);
+    return bundle(pictures_, files_);
 }
 
 void SimPlatform::runEventsUntil(std::int64_t t) {
@@ -101,8 +102,8 @@ std::vector<PortWrite> SimPlatform::takePortWrites() {
 }
 
 std::string SimPlatform::portWriteText(const PortWrite& w) {
-    if (w.address == 888) return "D" + std::to_string(w.value);
-    if (w.address == 890) return "C" + std::to_string(w.value);
+    if (w.address == kDataRegister) return "D" + std::to_string(w.value);
+    if (w.address == kControlRegister) return "C" + std::to_string(w.value);
     return "P" + std::to_string(w.address) + "=" + std::to_string(w.value);
 }
 
@@ -154,7 +155,7 @@ double SimPlatform::sampleAt(std::int64_t n) const {
     if (it == audioInputs_.begin()) return 0.0;
     const AudioInput& input = *std::prev(it);
     if (input.kind != AudioInput::Sine) return 0.0;
-    return input.amp * std::sin(2.0 * std::numbers::pi * input.hz * static_cast<double>(n) / kSampleRate);
+    return input.amp * std::sin(2.0 * std::numbers::pi * input.hz * static_cast<double>(n) / kSamplesPerSecond);
 }
 
 void SimPlatform::fftData(std::uint32_t, float* mags) {
@@ -221,7 +222,8 @@ void SimPlatform::messageBox(MessageIcon icon, const std::string& title, const s
 
 void SimPlatform::report(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
-void SimPlatform::endProgram() {
+// The simulator's own exit status reports on the script, not on the program.
+void SimPlatform::endProgram(int) {
     out_("exit");
     throw ProgramEnded{};
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/posix_files.h"
 #include "platform/pictures/qt_pictures.h"
 #include "platform/platform.h"
 
@@ -30,11 +31,6 @@ public:
     virtual std::int64_t due() const = 0;
     // Runs the next command (the platform has set the clock to its due time).
     virtual void runNext() = 0;
-};
-
-struct PortWrite {
-    std::uint32_t address;
-    std::uint8_t value;
 };
 
 struct DialogAnswer {
@@ -103,7 +99,7 @@ public:
     void report(const std::string& message) override;
     void setWorkingDirectory(const std::string& folder) override { workingDirectory_ = folder; }
     bool anotherCopyRunning() override { return instanceRunning_; }
-    [[noreturn]] void endProgram() override;
+    [[noreturn]] void endProgram(int status = 0) override;
 
     const std::string& workingDirectory() const { return workingDirectory_; }
 
@@ -144,6 +140,7 @@ private:
 
     std::deque<DialogAnswer> answers_;
     QtPictures pictures_;
+    PosixFiles files_;
 
     bool instanceRunning_ = false;
     std::string programFolder_;

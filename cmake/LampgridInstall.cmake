@@ -1,0 +1,40 @@
+# Installing LAMPGRID, and its Debian package. Included at the end of the
+# top-level CMakeLists.txt, when every command's target exists.
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Each command that this build makes, with its man page (data/man) when it
+# has one; lampgrid-convert only once its target exists.
+foreach(command lampgrid lampgrid-sim lampgrid-convert)
+  if(TARGET ${command})
+    install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/data/man/${command}.1)
+      install(FILES ${PROJECT_BINARY_DIR}/data/man/${command}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+  endif()
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lampgrid)
+set(CPACK_PACKAGE_VENDOR "The LAMPGRID developers")
+set(CPACK_PACKAGE_CONTACT "The LAMPGRID developers <developers@lampgrid.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor and player for a 16 x 16 LED matrix")
+set(CPACK_PACKAGE_DESCRIPTION
+"LAMPGRID edits and plays pictures for a single-colour 16 x 16 LED matrix
+wired to the parallel port. Frames are painted with the mouse, transformed
+with picture tools and saved as animations; animations and playlists of them
+play on the screen and, through the kernel's ppdev driver, on the board.
+Generated shows (random dots, a digital and an analog clock, a live spectrum
+of the sound input) play the same way.
+
+lampgrid-sim runs the same window logic headless from a script.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${LAMPGRID_ABOUT_ADDRESS}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+include(CPack)

@@ -1,0 +1,300 @@
+#include "conversion/convert_options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace lampgrid {
+
+namespace {
+
+struct FormatName {
+    std::string_view word;
+    FileFormat format;
+};
+
+constexpr std::array<FormatName, 9> kFormatNames{{
+    {"led", FileFormat::Led},
+    {"gif", FileFormat::Gif},
+    {"png", FileFormat::Png},
+    {"bmp", FileFormat::Bmp},
+    {"jpg", FileFormat::Jpg},
+    {"jpeg", FileFormat::Jpg},
+    {"webp", FileFormat::Webp},
+    {"h", FileFormat::H},
+    {"c", FileFormat::C},
+}};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view lastComponent(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<int> wholeNumber(std::string_view text, int lowest, int highest) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || at != end || value < lowest || value > highest) return std::nullopt;
+    return value;
+}
+
+std::optional<double> decimalNumber(std::string_view text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (ec != std::errc{} || at != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Options that take a value, and the flags that do not.
+constexpr std::array<std::string_view, 15> kValued{
+    "--from", "--to", "--fps", "--style", "--scale", "--on", "--off", "--columns",
+    "--lit", "--order", "--bit-order", "--name", "--font", "--step", "--text"};
+
+bool takesValue(std::string_view option) {
+    return std::find(kValued.begin(), kValued.end(), option) != kValued.end();
+}
+
+}  // namespace
+
+std::optional<FileFormat> formatOfWord(std::string_view word) {
+    std::string folded(word);
+    for (char& c : folded) c = lower(c);
+    for (const FormatName& f : kFormatNames) {
+        if (f.word == folded) return f.format;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileFormat> formatOfExtension(std::string_view path) {
+    const std::string_view name = lastComponent(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return formatOfWord(name.substr(dot + 1));
+}
+
+bool readsFormat(FileFormat format) { return format != FileFormat::H && format != FileFormat::C; }
+
+bool writesFormat(FileFormat format) {
+    return format == FileFormat::Led || format == FileFormat::Gif || format == FileFormat::Png ||
+           format == FileFormat::H || format == FileFormat::C;
+}
+
+bool isCIdentifier(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+std::string cNameFromPath(std::string_view path) {
+    std::string_view stem = lastComponent(path);
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) stem = stem.substr(0, dot);
+    std::string name;
+    for (char c : stem) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        name += word ? c : '_';
+    }
+    if (name.empty()) return "animation";
+    if (name[0] >= '0' && name[0] <= '9') name.insert(0, 1, '_');
+    return name;
+}
+
+std::optional<std::uint32_t> parseColour(std::string_view text) {
+    if (!text.empty() && text[0] == '#') text.remove_prefix(1);
+    if (text.size() != 6) return std::nullopt;
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value, 16);
+    if (ec != std::errc{} || at != end) return std::nullopt;
+    return value;
+}
+
+ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
+    ConvertOptions o;
+    std::vector<std::string> files;
+    std::optional<FileFormat> from, to;
+    bool fit = false, crop = false, named = false;
+    auto fail = [](std::string message) { return ParsedCommand{std::nullopt, std::move(message)}; };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (arg == "-" || arg.size() < 2 || arg[0] != '-') {
+            files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            for (++i; i < args.size(); ++i) files.push_back(args[i]);
+            break;
+        }
+        std::string option(arg);
+        std::optional<std::string> value;
+        if (const std::size_t eq = option.find('='); eq != std::string::npos) {
+            value = option.substr(eq + 1);
+            option.resize(eq);
+        }
+        if (option == "--help" || option == "-h") {
+            o.help = true;
+            return {o, {}};
+        }
+        if (option == "--sheet" || option == "--fit" || option == "--crop") {
+            if (value) return fail(option + " takes no value");
+            if (option == "--sheet") o.sheet = true;
+            if (option == "--fit") fit = true;
+            if (option == "--crop") crop = true;
+            continue;
+        }
+        if (!takesValue(option)) return fail("unknown option " + option + " (see --help)");
+        if (!value) {
+            if (i + 1 >= args.size()) return fail(option + " needs a value");
+            value = args[++i];
+        }
+        const std::string& v = *value;
+        if (option == "--from" || option == "--to") {
+            const auto format = formatOfWord(v);
+            if (!format) return fail(option + ": unknown format '" + v + "'");
+            (option == "--from" ? from : to) = format;
+        } else if (option == "--fps") {
+            const auto fps = decimalNumber(v);
+            if (!fps || *fps < 0.1 || *fps > 100) return fail("--fps: '" + v + "' is not a rate from 0.1 to 100");
+            o.fps = *fps;
+        } else if (option == "--style") {
+            if (v == "leds") o.style = PictureStyle::Leds;
+            else if (v == "pixels") o.style = PictureStyle::Pixels;
+            else return fail("--style: '" + v + "' is neither leds nor pixels");
+        } else if (option == "--scale") {
+            const auto n = wholeNumber(v, 1, 64);
+            if (!n) return fail("--scale: '" + v + "' is not a whole number from 1 to 64");
+            o.scale = *n;
+        } else if (option == "--on" || option == "--off") {
+            const auto colour = parseColour(v);
+            if (!colour) return fail(option + ": '" + v + "' is not a colour #RRGGBB");
+            (option == "--on" ? o.on : o.off) = *colour;
+        } else if (option == "--columns") {
+            const auto n = wholeNumber(v, 1, 4096);
+            if (!n) return fail("--columns: '" + v + "' is not a whole number from 1 to 4096");
+            o.columns = *n;
+        } else if (option == "--lit") {
+            if (v == "dark") o.lit = LitBy::Dark;
+            else if (v == "light") o.lit = LitBy::Light;
+            else return fail("--lit: '" + v + "' is neither dark nor light");
+        } else if (option == "--order") {
+            if (v == "rows") o.order = ByteOrder::Rows;
+            else if (v == "columns") o.order = ByteOrder::Columns;
+            else return fail("--order: '" + v + "' is neither rows nor columns");
+        } else if (option == "--bit-order") {
+            if (v == "lsb-first") o.bitOrder = BitOrder::LsbFirst;
+            else if (v == "msb-first") o.bitOrder = BitOrder::MsbFirst;
+            else return fail("--bit-order: '" + v + "' is neither lsb-first nor msb-first");
+        } else if (option == "--name") {
+            if (!isCIdentifier(v)) return fail("--name: '" + v + "' is not a C identifier");
+            o.name = v;
+            named = true;
+        } else if (option == "--font") {
+            if (v.empty()) return fail("--font needs a font family");
+            o.font = v;
+        } else if (option == "--step") {
+            const auto n = wholeNumber(v, 1, 16);
+            if (!n) return fail("--step: '" + v + "' is not a whole number from 1 to 16");
+            o.step = *n;
+        } else if (option == "--text") {
+            o.text = v;
+        } else {
+            return fail("unknown option " + option + " (see --help)");
+        }
+    }
+
+    if (fit && crop) return fail("--fit and --crop cannot be used together");
+    o.placement = fit ? Placement::Fit : crop ? Placement::Crop : Placement::Refuse;
+    if (o.sheet && fit) return fail("--fit cannot be used with --sheet: a sheet is cut into tiles, not scaled");
+
+    const std::size_t wanted = o.text ? 1 : 2;
+    if (files.size() != wanted) {
+        return fail(o.text ? "--text takes one file, the OUTPUT (see --help)"
+                           : "needs an INPUT and an OUTPUT (see --help)");
+    }
+    if (o.text) {
+        if (o.text->empty()) return fail("--text: the text is empty");
+        if (from) return fail("--from cannot be used with --text");
+        o.output = files[0];
+    } else {
+        o.input = files[0];
+        o.output = files[1];
+        if (o.input == "-") {
+            if (!from) return fail("reading standard input needs --from FORMAT");
+            o.from = *from;
+        } else if (from) {
+            o.from = *from;
+        } else if (const auto f = formatOfExtension(o.input)) {
+            o.from = *f;
+        } else {
+            return fail(o.input + ": unknown input format (name it with --from)");
+        }
+        if (!readsFormat(o.from)) return fail(o.input + ": cannot read C source; inputs are .led and pictures");
+    }
+    if (o.output == "-") {
+        if (!to) return fail("writing standard output needs --to FORMAT");
+        o.to = *to;
+    } else if (to) {
+        o.to = *to;
+    } else if (const auto f = formatOfExtension(o.output)) {
+        o.to = *f;
+    } else {
+        return fail(o.output + ": unknown output format (name it with --to)");
+    }
+    if (!writesFormat(o.to)) return fail(o.output + ": cannot write that format; outputs are .led, .gif, .png, .h and .c");
+    if (!named) {
+        if (o.output != "-") o.name = cNameFromPath(o.output);
+        else if (!o.input.empty() && o.input != "-") o.name = cNameFromPath(o.input);
+        else o.name = "animation";
+    }
+    return {o, {}};
+}
+
+std::string convertUsage() {
+    return R"(Usage: lampgrid-convert [OPTIONS] INPUT OUTPUT
+       lampgrid-convert [OPTIONS] --text TEXT OUTPUT
+Converts LAMPGRID animations (.led) to and from animated GIFs, PNG sprite
+sheets and C arrays, and makes scrolling text. Formats follow the file names'
+extensions; "-" is standard input or output, with --from / --to FORMAT.
+
+Inputs:  .led, .gif (every frame), .png, .bmp, .jpg, .webp
+Outputs: .led, .gif, .png (sprite sheet), .h / .c (C array)
+
+Pictures in:
+  --sheet            cut the picture into 16 x 16 tiles, left to right, top
+                     to bottom, one frame each (a PNG with a Frames text is
+                     always a sheet)
+  --lit dark|light   which grey values light a cell: below 128 (default) or
+                     128 and above; pixels with alpha below 128 are dark
+  --fit              scale a picture that is not 16 x 16 to fit, centred
+  --crop             take its top-left 16 x 16; uncovered cells are dark
+Text in:
+  --text TEXT        scroll TEXT (UTF-8) from right to left
+  --font FAMILY      an installed font (default: bold sans filling 16 rows)
+  --step N           columns moved per frame (default 1)
+Pictures out:
+  --fps RATE         frames per second, 0.1 to 100 (default 3.3)
+  --style leds|pixels  round LEDs (default) or one pixel per cell, black lit
+  --scale N          pixels per LED (default 8)
+  --on / --off #RRGGBB  colours of lit and dark LEDs
+  --columns N        tiles a row of a PNG sheet (default 8)
+C out:
+  --name NAME        the array's name (default from the file name)
+  --order rows|columns        each row as left, right byte (default) or each
+                              column as top, bottom byte
+  --bit-order lsb-first|msb-first  bit 0 is the leftmost or topmost cell
+                                   (default), or bit 7 is
+  --help             show this text
+
+Exit status: 0 done, 1 a file could not be read or written, 2 a wrong
+command line.
+)";
+}
+
+}  // namespace lampgrid

@@ -1,0 +1,76 @@
+// The command line of lampgrid-convert as plain data: what the user asked
+// for, checked and with every default filled in. Standard library only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lampgrid {
+
+enum class FileFormat { Led, Gif, Png, Bmp, Jpg, Webp, H, C };
+
+// Pictures come out either as the cells themselves or drawn like the window's board.
+enum class PictureStyle { Leds, Pixels };
+// What happens to a picture that is not 16 × 16 (or a sheet of whole tiles).
+enum class Placement { Refuse, Fit, Crop };
+// Which grey values light a cell.
+enum class LitBy { Dark, Light };
+// How a frame's 256 cells become 32 bytes of C.
+enum class ByteOrder { Rows, Columns };
+enum class BitOrder { LsbFirst, MsbFirst };
+
+struct ConvertOptions {
+    bool help = false;
+    std::string input;                 // a path or "-"; empty with --text
+    std::optional<std::string> text;   // UTF-8
+    std::string output;                // a path or "-"
+    FileFormat from = FileFormat::Led;
+    FileFormat to = FileFormat::Led;
+    double fps = 3.3;                  // the editor's rate at start-up
+    PictureStyle style = PictureStyle::Leds;
+    int scale = 8;                     // pixels per LED
+    std::uint32_t on = 0xFF2818;       // 0xRRGGBB
+    std::uint32_t off = 0x3A1010;
+    int columns = 8;                   // tiles a row of a sheet
+    bool sheet = false;
+    LitBy lit = LitBy::Dark;
+    Placement placement = Placement::Refuse;
+    ByteOrder order = ByteOrder::Rows;
+    BitOrder bitOrder = BitOrder::LsbFirst;
+    std::string name;                  // the C array's name
+    std::string font;                  // empty: the default bold sans
+    int step = 1;                      // columns the text moves a frame
+};
+
+// Either the options or the one line that says what is wrong with the command line.
+struct ParsedCommand {
+    std::optional<ConvertOptions> options;
+    std::string error;
+};
+
+// `args` without the program's own name.
+ParsedCommand parseConvertCommand(const std::vector<std::string>& args);
+
+// The format a file name's extension names (case ignored), if any.
+std::optional<FileFormat> formatOfExtension(std::string_view path);
+// The format a --from/--to word names: an extension without its point.
+std::optional<FileFormat> formatOfWord(std::string_view word);
+// Whether the tool reads / writes the format.
+bool readsFormat(FileFormat format);
+bool writesFormat(FileFormat format);
+
+// A C identifier made from a file name: its last component without the
+// extension, every other character an underscore, a leading digit prefixed.
+std::string cNameFromPath(std::string_view path);
+bool isCIdentifier(std::string_view name);
+
+// "#RRGGBB" or "RRGGBB" as 0xRRGGBB.
+std::optional<std::uint32_t> parseColour(std::string_view text);
+
+// The text of --help.
+std::string convertUsage();
+
+}  // namespace lampgrid

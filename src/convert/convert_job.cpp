@@ -1,0 +1,654 @@
+#include "convert/convert_job.h"
+
+#include <gif_lib.h>
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QStringDecoder>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "animation/led_file.h"
+#include "animation/led_format.h"
+#include "conversion/c_array.h"
+#include "conversion/frame_pictures.h"
+#include "conversion/gif_compose.h"
+#include "conversion/gif_lzw.h"
+#include "convert/output_file.h"
+#include "grid/grid.h"
+#include "platform/files/posix_files.h"
+
+namespace lampgrid {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Beyond these the tool refuses rather than let one picture take the machine.
+constexpr qint64 kMaxSheetBytes = qint64{1} << 30;
+constexpr int kMaxTextColumns = 100000;
+constexpr std::size_t kMaxPictureFrames = std::size_t{1} << 22;
+
+std::string inputName(const ConvertOptions& o) { return o.input == "-" ? "standard input" : o.input; }
+std::string outputName(const ConvertOptions& o) { return o.output == "-" ? "standard output" : o.output; }
+
+std::optional<ConvertFailure> fail(std::string file, std::string reason) {
+    return ConvertFailure{std::move(file), std::move(reason)};
+}
+
+std::size_t frameCount(const std::vector<std::uint8_t>& store) { return store.size() / kCells; }
+
+// ---- .led in ----------------------------------------------------------------
+
+const char* kUnreadableLed =
+    "not a .led animation: a line holds a value outside 0 to 255, or there are more lines than its length allows";
+
+std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
+    const std::string name = inputName(o);
+    if (o.input == "-") {
+        // A pipe has no length to size the store by, so the text is held first.
+        std::string text;
+        std::vector<char> chunk(kChunkBytes);
+        while (const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stdin)) text.append(chunk.data(), got);
+        if (std::ferror(stdin)) return fail(name, std::string("cannot be read: ") + std::strerror(errno));
+        if (ledFrameCount(text.size()) == 0) {
+            return fail(name, text.size() < kLedFrameBytes ? "shorter than one frame (1280 bytes)" : "too large");
+        }
+        auto cells = parseLed(text);
+        if (!cells) return fail(name, kUnreadableLed);
+        store = std::move(*cells);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
+    // Regular files only, opened without waiting on what the name leads to.
+    PosixFiles files;
+    std::string refusal;
+    const std::unique_ptr<FileSource> file = files.openForReading(o.input, refusal);
+    if (!file) return fail(name, refusal);
+    if (ledFrameCount(file->size()) == 0) {
+        return fail(name, file->size() < kLedFrameBytes ? "shorter than one frame (1280 bytes)" : "too large");
+    }
+    auto cells = readLedFile(*file, refusal);
+    if (!cells) return fail(name, kUnreadableLed);
+    store = std::move(*cells);
+    return std::nullopt;
+}
+
+// ---- pictures in ------------------------------------------------------------
+
+ArgbImage argbOf(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    ArgbImage out;
+    out.width = argb.width();
+    out.height = argb.height();
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+        std::copy(line, line + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    }
+    return out;
+}
+
+// The picture scaled into the 16 × 16 cells, centred on transparent margins.
+QImage fitted(const QImage& image) {
+    const PixelRect at = fitRect(image.width(), image.height());
+    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at.x, at.y, scaled);
+    painter.end();
+    return canvas;
+}
+
+std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+std::optional<ConvertFailure> framesOfPicture(const ConvertOptions& o, const QImage& image, bool sheet,
+                                              std::vector<std::uint8_t>& store) {
+    const std::string name = inputName(o);
+    const QString framesText = image.text(QStringLiteral("Frames"));
+    sheet = sheet || !framesText.isEmpty();
+    if (sheet && o.placement == Placement::Fit) {
+        return fail(name, "--fit cannot be used with a sprite sheet: a sheet is cut into tiles, not scaled");
+    }
+    QImage source = image;
+    if (!sheet && o.placement == Placement::Fit && (image.width() != kSide || image.height() != kSide)) {
+        source = fitted(image);
+    }
+    const auto grid = tileGrid(source.width(), source.height(), sheet, o.placement);
+    if (!grid) {
+        if (sheet) {
+            return fail(name, "is " + sizeText(image.width(), image.height()) +
+                                  " pixels, not a whole number of 16 x 16 tiles (use --crop)");
+        }
+        return fail(name, "is " + sizeText(image.width(), image.height()) + " pixels, not 16 x 16 (use --fit or --crop)");
+    }
+    int frames = grid->columns * grid->rows;
+    if (!framesText.isEmpty()) {
+        const auto n = sheetFrames(framesText.toStdString(), frames);
+        if (!n) {
+            return fail(name, "its Frames text '" + framesText.toStdString() + "' is not a count from 1 to its " +
+                                  std::to_string(frames) + " tiles");
+        }
+        if (leavesEmptyRows(*n, *grid)) {
+            return fail(name, "its Frames text (" + framesText.toStdString() +
+                                  ") leaves whole rows of 16 x 16 tiles empty: its tiles are larger (a sheet in the "
+                                  "leds style does not read back; write it with --style pixels)");
+        }
+        frames = *n;
+    }
+    const ArgbImage picture = argbOf(source);
+    for (int t = 0; t < frames; ++t) appendTile(picture, t % grid->columns, t / grid->columns, o.lit, store);
+    return std::nullopt;
+}
+
+// ---- GIF in ----------------------------------------------------------------
+// giflib decodes, and the frames are composed here as browsers and
+// ImageMagick show them (Qt's reader fills a disposed area with an opaque
+// background colour instead of clearing it).
+
+constexpr qint64 kMaxGifPixels = qint64{1} << 26;
+
+struct GifSource {
+    const QByteArray* bytes;
+    qsizetype at = 0;
+};
+
+int gifInput(GifFileType* gif, GifByteType* data, int length) {
+    auto* in = static_cast<GifSource*>(gif->UserData);
+    const qsizetype n = std::min<qsizetype>(length, in->bytes->size() - in->at);
+    if (n <= 0) return 0;
+    std::memcpy(data, in->bytes->constData() + in->at, static_cast<std::size_t>(n));
+    in->at += n;
+    return static_cast<int>(n);
+}
+
+struct GifReaderCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+bool isGif(const QByteArray& bytes) { return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"); }
+
+std::optional<ConvertFailure> readGifFrames(const ConvertOptions& o, QByteArray bytes, std::vector<std::uint8_t>& store) {
+    const std::string name = inputName(o);
+    // Some writers leave out the closing byte; a file cut short anywhere
+    // else still fails in its image data.
+    if (!bytes.endsWith(';')) bytes.append(';');
+    GifSource source{&bytes};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifReaderCloser> gif(DGifOpen(&source, gifInput, &error));
+    auto broken = [&](int code) { return fail(name, std::string("is not a readable GIF (") + GifErrorString(code) + ")"); };
+    if (!gif) return broken(error);
+    const qint64 screenW = gif->SWidth, screenH = gif->SHeight;
+    if (screenW <= 0 || screenH <= 0) return fail(name, "is not a readable GIF (its screen has no size)");
+    if (screenW * screenH > kMaxGifPixels) return fail(name, "is too large a picture");
+    GifComposer composer(static_cast<int>(screenW), static_cast<int>(screenH));
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    std::size_t pictures = 0;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return broken(gif->Error);
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return broken(gif->Error);
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                DGifExtensionToGCB(block[0], block + 1, &control);
+            }
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return broken(gif->Error);
+            }
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif.get()) != GIF_OK) return broken(gif->Error);
+        const GifImageDesc& desc = gif->Image;
+        if (desc.Width <= 0 || desc.Height <= 0) return fail(name, "is not a readable GIF (a frame has no size)");
+        if (static_cast<qint64>(desc.Width) * desc.Height > kMaxGifPixels) return fail(name, "is too large a picture");
+        GifFramePart part;
+        part.left = desc.Left;
+        part.top = desc.Top;
+        part.width = desc.Width;
+        part.height = desc.Height;
+        part.indices.resize(static_cast<std::size_t>(desc.Width) * static_cast<std::size_t>(desc.Height));
+        auto row = [&](int y) { return part.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(desc.Width); };
+        if (desc.Interlace) {
+            static constexpr int kStart[4] = {0, 4, 2, 1};
+            static constexpr int kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int y = kStart[pass]; y < desc.Height; y += kStep[pass]) {
+                    if (DGifGetLine(gif.get(), row(y), desc.Width) != GIF_OK) return broken(gif->Error);
+                }
+            }
+        } else {
+            for (int y = 0; y < desc.Height; ++y) {
+                if (DGifGetLine(gif.get(), row(y), desc.Width) != GIF_OK) return broken(gif->Error);
+            }
+        }
+        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        if (map) {
+            for (int i = 0; i < map->ColorCount; ++i) {
+                const GifColorType& c = map->Colors[i];
+                part.palette.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue);
+            }
+        }
+        part.transparent = control.TransparentColor;
+        part.disposal = control.DisposalMode == DISPOSE_BACKGROUND ? GifDisposal::Background
+                        : control.DisposalMode == DISPOSE_PREVIOUS ? GifDisposal::Previous
+                                                                   : GifDisposal::Keep;
+        composer.draw(part);
+        // A control block belongs to the one image that follows it.
+        control = GraphicsControlBlock{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        const ArgbImage& shown = composer.shown();
+        const QImage image(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
+                           static_cast<qsizetype>(shown.width) * 4, QImage::Format_ARGB32);
+        if (auto failure = framesOfPicture(o, image, o.sheet, store)) return failure;
+        if (++pictures >= kMaxPictureFrames) return fail(name, "has too many frames");
+    }
+    if (pictures == 0) return fail(name, "is a GIF without pictures");
+    return std::nullopt;
+}
+
+std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
+    const std::string name = inputName(o);
+    QByteArray bytes;
+    if (o.input == "-") {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) return fail(name, "cannot be read");
+        bytes = in.readAll();
+    } else {
+        struct stat info {};
+        if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
+        if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
+        QFile in(QString::fromStdString(o.input));
+        if (!in.open(QIODevice::ReadOnly)) return fail(name, "cannot be opened: " + in.errorString().toStdString());
+        bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError) return fail(name, "cannot be read: " + in.errorString().toStdString());
+    }
+    if (isGif(bytes)) return readGifFrames(o, std::move(bytes), store);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // What the file holds decides, not its name; the name only breaks a tie.
+    reader.setDecideFormatFromContent(true);
+    const bool animated = reader.supportsAnimation();
+    std::size_t pictures = 0;
+    for (;;) {
+        QImage image = reader.read();
+        if (image.isNull()) {
+            if (pictures == 0) {
+                const QString why = reader.errorString();
+                return fail(name, "is not a picture Qt can read (" + why.toStdString() + ")");
+            }
+            break;
+        }
+        if (auto failure = framesOfPicture(o, image, o.sheet, store)) return failure;
+        ++pictures;
+        if (!animated || !reader.canRead()) break;
+        if (pictures >= kMaxPictureFrames) return fail(name, "has too many frames");
+    }
+    return std::nullopt;
+}
+
+// ---- text in ----------------------------------------------------------------
+
+std::optional<ConvertFailure> readTextInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
+    const std::string name = "--text";
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArrayView(o.text->data(), static_cast<qsizetype>(o.text->size())));
+    if (decoder.hasError()) return fail(name, "the text is not UTF-8");
+    QFont font;
+    if (o.font.empty()) {
+        font = QFont(QStringLiteral("DejaVu Sans"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setBold(true);
+    } else {
+        const QString family = QString::fromStdString(o.font);
+        if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+            return fail(name, "the font '" + o.font + "' is not installed (fc-list shows those that are)");
+        }
+        font = QFont(family);
+    }
+    font.setStyleStrategy(QFont::NoAntialias);
+    // The largest size whose lines still fit the 16 rows.
+    int size = 4;
+    for (int p = 4; p <= 64; ++p) {
+        font.setPixelSize(p);
+        if (QFontMetrics(font).height() > kSide) break;
+        size = p;
+    }
+    font.setPixelSize(size);
+    const QFontMetrics metrics(font);
+    const int advance = metrics.horizontalAdvance(text);
+    // A margin on both sides keeps a glyph's overhang; the blank columns are
+    // trimmed again when the text is scrolled.
+    const int margin = kSide;
+    if (advance > kMaxTextColumns) return fail(name, "the text is too long (more than 100000 columns)");
+    const int width = advance + 2 * margin;
+    QImage strip(width, kSide, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(margin, metrics.ascent()), text);
+    painter.end();
+    std::vector<std::uint8_t> cells(static_cast<std::size_t>(width) * kSide, 0);
+    for (int y = 0; y < kSide; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(strip.constScanLine(y));
+        for (int x = 0; x < width; ++x) cells[static_cast<std::size_t>(y) * width + x] = lightsCell(line[x], LitBy::Dark);
+    }
+    store = scrollText(cells, width, o.step);
+    if (store.empty()) return fail(name, "the text draws nothing");
+    return std::nullopt;
+}
+
+// ---- .led and C out ---------------------------------------------------------
+
+std::optional<ConvertFailure> finish(const ConvertOptions& o, OutputFile& out) {
+    std::string reason;
+    if (!out.commit(reason)) return fail(outputName(o), reason);
+    return std::nullopt;
+}
+
+std::optional<ConvertFailure> writeLedOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
+                                             OutputFile& out) {
+    constexpr std::size_t kCellsPerChunk = kChunkBytes / kLedMaxLineBytes;
+    std::vector<char> chunk(kCellsPerChunk * kLedMaxLineBytes + 1);
+    for (std::size_t at = 0; at < store.size(); at += kCellsPerChunk) {
+        const std::size_t count = std::min(kCellsPerChunk, store.size() - at);
+        if (!out.write(chunk.data(), encodeLed(store.data() + at, count, chunk.data()))) break;
+    }
+    return finish(o, out);
+}
+
+std::optional<ConvertFailure> writeCOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
+                                           OutputFile& out) {
+    const CArrayLayout layout{o.name, o.to == FileFormat::H, o.order, o.bitOrder, frameMilliseconds(o.fps)};
+    const std::size_t frames = frameCount(store);
+    const std::string opening = cArrayOpening(layout, static_cast<std::int64_t>(frames));
+    out.write(opening.data(), opening.size());
+    constexpr std::size_t kFramesPerChunk = kChunkBytes / kCArrayFrameBytes;
+    std::vector<char> chunk(kFramesPerChunk * kCArrayFrameBytes);
+    for (std::size_t f = 0; f < frames;) {
+        std::size_t used = 0;
+        for (std::size_t n = 0; n < kFramesPerChunk && f < frames; ++n, ++f) {
+            used += cArrayFrame(store.data() + f * kCells, static_cast<std::int64_t>(f), layout, chunk.data() + used);
+        }
+        if (!out.write(chunk.data(), used)) break;
+    }
+    const std::string closing = cArrayClosing(layout);
+    out.write(closing.data(), closing.size());
+    return finish(o, out);
+}
+
+// ---- GIF out ----------------------------------------------------------------
+
+int gifOutput(GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<OutputFile*>(gif->UserData);
+    return out->write(data, static_cast<std::size_t>(length)) ? length : 0;
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        EGifCloseFile(gif, &error);
+    }
+};
+
+// Threads that are joined however the function that started them ends.
+struct Crew {
+    std::vector<std::thread> threads;
+    Crew() = default;
+    Crew(Crew&&) = default;
+    Crew& operator=(Crew&& other) {
+        join();
+        threads = std::move(other.threads);
+        return *this;
+    }
+    ~Crew() { join(); }
+    void join() {
+        for (std::thread& t : threads) {
+            if (t.joinable()) t.join();
+        }
+    }
+};
+
+// The smallest rectangle of cells in which two frames differ; empty when equal.
+PixelRect changedCells(const std::uint8_t* before, const std::uint8_t* now) {
+    int left = kSide, right = -1, top = kSide, bottom = -1;
+    for (int r = 0; r < kSide; ++r) {
+        for (int c = 0; c < kSide; ++c) {
+            if ((before[r * kSide + c] == 1) == (now[r * kSide + c] == 1)) continue;
+            left = std::min(left, c);
+            right = std::max(right, c);
+            top = std::min(top, r);
+            bottom = std::max(bottom, r);
+        }
+    }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
+                                             OutputFile& out) {
+    const std::string name = outputName(o);
+    const FramePainter painter(o.style, o.scale, o.on, o.off);
+    const int side = painter.side();
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&out, gifOutput, &error));
+    if (!gif) return fail(name, std::string("cannot be written: ") + GifErrorString(error));
+    auto gifFailed = [&]() {
+        // The file's own reason (a full disk, a size limit) says more than giflib's.
+        if (const std::string why = out.writeError(); !why.empty()) return fail(name, why);
+        return fail(name, std::string("cannot be written: ") + GifErrorString(gif->Error));
+    };
+    int mapSize = 2;
+    while (mapSize < static_cast<int>(painter.palette().size())) mapSize *= 2;
+    std::vector<GifColorType> colours(static_cast<std::size_t>(mapSize), GifColorType{0, 0, 0});
+    for (std::size_t i = 0; i < painter.palette().size(); ++i) {
+        const std::uint32_t c = painter.palette()[i];
+        colours[i] = GifColorType{static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
+                                  static_cast<GifByteType>(c)};
+    }
+    ColorMapObject* map = GifMakeMapObject(mapSize, colours.data());
+    if (!map) return fail(name, "cannot be written: out of memory");
+    EGifSetGifVersion(gif.get(), true);
+    const int screen = EGifPutScreenDesc(gif.get(), side, side, 8, 0, map);
+    GifFreeMapObject(map);
+    if (screen != GIF_OK) return gifFailed();
+    // Loops for ever: the NETSCAPE2.0 application extension, count 0.
+    static const GifByteType kLoopForEver[3] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif.get(), APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(gif.get(), 11, "NETSCAPE2.0") != GIF_OK ||
+        EGifPutExtensionBlock(gif.get(), 3, kLoopForEver) != GIF_OK || EGifPutExtensionTrailer(gif.get()) != GIF_OK) {
+        return gifFailed();
+    }
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = gifDelayCentiseconds(o.fps);
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const std::size_t extensionSize = EGifGCBToExtension(&control, extension);
+
+    // The code size giflib writes for the screen's colour map: its bits, at least 2.
+    int codeSize = 2;
+    while ((1 << codeSize) < mapSize) ++codeSize;
+
+    // Each image of a GIF is compressed on its own, so a batch of frames is
+    // drawn and compressed by a few threads at once; giflib then writes them
+    // in order. The file is the same whatever the number of threads.
+    struct Encoded {
+        PixelRect rect;                    // in pixels
+        std::vector<std::uint8_t> blocks;  // the compressed image data
+    };
+    struct Worker {
+        GifLzwEncoder encoder;
+        std::vector<std::uint8_t> pixels;
+    };
+    const std::size_t frames = frameCount(store);
+    const std::size_t stride = static_cast<std::size_t>(side);
+    const int scale = side / kSide;
+    constexpr std::size_t kBatch = 512;
+    const unsigned threads = frames < 64 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<Worker> workers;
+    for (unsigned t = 0; t < threads; ++t) workers.push_back({GifLzwEncoder(codeSize), std::vector<std::uint8_t>(stride * stride)});
+    std::vector<Encoded> batch(std::min(kBatch, frames));
+    auto encode = [&](Worker& worker, std::size_t f, Encoded& encoded) {
+        const std::uint8_t* cells = store.data() + f * kCells;
+        // Each frame after the first carries only the cells that changed;
+        // every reader keeps what the previous frames left (disposal: none).
+        PixelRect cellsRect{0, 0, kSide, kSide};
+        if (f > 0) {
+            cellsRect = changedCells(cells - kCells, cells);
+            if (cellsRect.width == 0) cellsRect = {0, 0, 1, 1};
+        }
+        painter.paint(cells, worker.pixels.data(), stride, cellsRect);
+        encoded.rect = {cellsRect.x * scale, cellsRect.y * scale, cellsRect.width * scale, cellsRect.height * scale};
+        const PixelRect& r = encoded.rect;
+        worker.encoder.begin();
+        for (int row = r.y; row < r.y + r.height; ++row) {
+            worker.encoder.add(worker.pixels.data() + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(r.x),
+                               static_cast<std::size_t>(r.width));
+        }
+        encoded.blocks.clear();
+        worker.encoder.finish(encoded.blocks);
+    };
+    // While giflib writes one batch, the workers compress the next.
+    std::atomic<bool> outOfMemory{false};
+    std::vector<Encoded> batches[2] = {batch, batch};
+    auto launch = [&](std::size_t start, std::vector<Encoded>& into) {
+        Crew crew;
+        const std::size_t count = std::min(kBatch, frames - start);
+        for (unsigned t = 0; t < threads; ++t) {
+            crew.threads.emplace_back([&, t, start, count] {
+                try {
+                    for (std::size_t i = t; i < count; i += threads) encode(workers[t], start + i, into[i]);
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                }
+            });
+        }
+        return crew;
+    };
+    launch(0, batches[0]).join();
+    for (std::size_t start = 0, k = 0; start < frames; start += kBatch, k ^= 1) {
+        Crew next;
+        if (start + kBatch < frames) next = launch(start + kBatch, batches[k ^ 1]);
+        if (outOfMemory) return fail(name, "cannot be written: out of memory");
+        const std::size_t count = std::min(kBatch, frames - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Encoded& e = batches[k][i];
+            if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_OK ||
+                EGifPutImageDesc(gif.get(), e.rect.x, e.rect.y, e.rect.width, e.rect.height, false, nullptr) != GIF_OK) {
+                return gifFailed();
+            }
+            for (std::size_t at = 0; at < e.blocks.size(); at += e.blocks[at] + 1u) {
+                if (EGifPutCodeNext(gif.get(), e.blocks.data() + at) != GIF_OK) return gifFailed();
+            }
+            if (EGifPutCodeNext(gif.get(), nullptr) != GIF_OK) return gifFailed();
+        }
+        next.join();
+    }
+    if (outOfMemory) return fail(name, "cannot be written: out of memory");
+    GifFileType* raw = gif.release();
+    if (EGifCloseFile(raw, &error) != GIF_OK) {
+        if (const std::string why = out.writeError(); !why.empty()) return fail(name, why);
+        return fail(name, std::string("cannot be written: ") + GifErrorString(error));
+    }
+    return finish(o, out);
+}
+
+// ---- PNG out ----------------------------------------------------------------
+
+std::optional<ConvertFailure> writePngOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
+                                             OutputFile& out) {
+    const std::string name = outputName(o);
+    const FramePainter painter(o.style, o.scale, o.on, o.off);
+    const qint64 side = painter.side();
+    const qint64 frames = static_cast<qint64>(frameCount(store));
+    const qint64 columns = std::min<qint64>(o.columns, frames);
+    const qint64 rows = (frames + columns - 1) / columns;
+    if (side * columns * side * rows > kMaxSheetBytes || side * columns > 1 << 20 || side * rows > 1 << 20) {
+        return fail(name, "the sheet would be " + std::to_string(side * columns) + " x " + std::to_string(side * rows) +
+                              " pixels, too large (use --columns or a smaller --scale)");
+    }
+    QImage sheet(static_cast<int>(side * columns), static_cast<int>(side * rows), QImage::Format_Indexed8);
+    if (sheet.isNull()) return fail(name, "the sheet is too large for memory");
+    QList<QRgb> table;
+    for (const std::uint32_t c : painter.palette()) table.push_back(0xFF000000u | c);
+    sheet.setColorTable(table);
+    // Tiles beyond the last frame show dark cells; the Frames text says where the frames end.
+    const std::vector<std::uint8_t> dark(kCells, 0);
+    for (qint64 t = 0; t < columns * rows; ++t) {
+        const std::uint8_t* cells = t < frames ? store.data() + static_cast<std::size_t>(t) * kCells : dark.data();
+        std::uint8_t* at = sheet.scanLine(static_cast<int>(t / columns * side)) + t % columns * side;
+        painter.paint(cells, at, static_cast<std::size_t>(sheet.bytesPerLine()));
+    }
+    sheet.setText(QStringLiteral("Frames"), QString::number(frames));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(sheet)) return fail(name, "cannot be encoded: " + writer.errorString().toStdString());
+    out.write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return finish(o, out);
+}
+
+}  // namespace
+
+std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store) {
+    store.clear();
+    if (options.text) return readTextInput(options, store);
+    if (options.from == FileFormat::Led) return readLedInput(options, store);
+    return readPictureInput(options, store);
+}
+
+std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store) {
+    if (frameCount(store) == 0) return fail(outputName(options), "there are no frames to write");
+    OutputFile out;
+    std::string reason;
+    if (!out.open(options.output, reason)) return fail(outputName(options), reason);
+    switch (options.to) {
+    case FileFormat::Led: return writeLedOutput(options, store, out);
+    case FileFormat::Gif: return writeGifOutput(options, store, out);
+    case FileFormat::Png: return writePngOutput(options, store, out);
+    case FileFormat::H:
+    case FileFormat::C: return writeCOutput(options, store, out);
+    default: return fail(outputName(options), "cannot write that format");
+    }
+}
+
+std::optional<ConvertFailure> runConversion(const ConvertOptions& options) {
+    std::vector<std::uint8_t> store;
+    if (auto failure = readFrames(options, store)) return failure;
+    return writeFrames(options, store);
+}
+
+}  // namespace lampgrid

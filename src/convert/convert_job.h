@@ -1,0 +1,29 @@
+// One run of lampgrid-convert: the input read into a store of frames, then
+// the store written in the output's format. Needs a QGuiApplication for
+// --text (fonts); pictures need none.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/convert_options.h"
+
+namespace lampgrid {
+
+// What went wrong, for the one line on standard error.
+struct ConvertFailure {
+    std::string file;    // the file, "standard input" / "standard output", or the text
+    std::string reason;
+};
+
+// Reads the input (or draws the text) into `store`, 256 cells a frame.
+std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store);
+// Writes `store` (at least one frame) to the output.
+std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store);
+
+// Both, in order; nothing on success.
+std::optional<ConvertFailure> runConversion(const ConvertOptions& options);
+
+}  // namespace lampgrid

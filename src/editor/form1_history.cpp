@@ -1,0 +1,149 @@
+#include <utility>
+
+#include "app/form1.h"
+
+namespace lampgrid {
+
+namespace {
+
+// The clicks that may change the current frame of the store and nothing else.
+bool editsCurrentFrame(int n) {
+    switch (n) {
+    case 5: case 6: case 7: case 9: case 10: case 11: case 12:
+    case 13: case 14: case 15: case 16: case 35:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The clicks that start a show; its run is one step, recorded at its Stop.
+bool startsRun(int n, const Form1& form) {
+    switch (n) {
+    case 28: case 29: case 30: case 31: case 37:
+        return true;
+    case 33:
+        return form.Running == 0;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void Form1::beginCapture(UndoCapture& capture, std::initializer_list<std::pair<std::size_t, std::size_t>> windows) {
+    capture.active = true;
+    capture.before = StepEnds{CurFrame, FrameCount, false, {}};
+    capture.captionBefore = controls.caption;
+    capture.saved = saveWindows(Frames, windows);
+    capture.replaced.reset();
+}
+
+void Form1::finishCapture(UndoCapture& capture) {
+    if (!capture.active) return;
+    capture.active = false;
+    History<Store>::Step step;
+    step.before = capture.before;
+    step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    if (capture.replaced) {
+        Store& old = *capture.replaced;
+        const bool same = capture.before.frameCount == FrameCount && old == Frames;
+        if (!same) {
+            if (capture.captionBefore != controls.caption) {
+                step.before.setsCaption = step.after.setsCaption = true;
+                step.before.caption = capture.captionBefore;
+                step.after.caption = controls.caption;
+            }
+            step.other = std::move(old);
+            history_.push(std::move(step));
+        }
+    } else {
+        StoreDiff diff = diffFromWindows(capture.saved, Frames);
+        if (!diff.empty() || capture.before.frameCount != FrameCount) {
+            step.diff = std::move(diff);
+            history_.push(std::move(step));
+        }
+    }
+    capture.saved = {};
+    capture.replaced.reset();
+}
+
+Form1::ClickRecord Form1::beginClickRecord(int n) {
+    // A click that comes inside another recorded one (from inside its
+    // dialog) belongs to that one's step.
+    if (click_.active || run_.active) return ClickRecord::None;
+    if (!commandExists(n)) return ClickRecord::None;
+    if (startsRun(n, *this)) {
+        beginCapture(run_, {{frameOffset(CurFrame), kCells}});
+        return ClickRecord::Run;
+    }
+    const std::size_t last = Frames.size() >= kCells ? Frames.size() - kCells : 0;
+    if (editsCurrentFrame(n)) {
+        beginCapture(click_, {{frameOffset(CurFrame), kCells}});
+    } else if (n == 25 || n == 26) {
+        // Add grows the store at its end, Delete drops its last frame.
+        beginCapture(click_, {{last, kCells}});
+    } else if (n == 17 || n == 18) {
+        // Both put a new store in place of the old one, which is moved into the step.
+        beginCapture(click_, {});
+    } else {
+        return ClickRecord::None;
+    }
+    return ClickRecord::Click;
+}
+
+void Form1::endClickRecord(ClickRecord record) {
+    switch (record) {
+    case ClickRecord::None: break;
+    case ClickRecord::Click: finishCapture(click_); break;
+    case ClickRecord::Run:
+        // A show that did not start (a cancelled or unreadable playlist)
+        // ends its run at once.
+        if (Running == 0) finishCapture(run_);
+        break;
+    }
+}
+
+void Form1::endRun() { finishCapture(run_); }
+
+void Form1::storeReplaced(Store&& old) {
+    UndoCapture* capture = run_.active ? &run_ : click_.active ? &click_ : nullptr;
+    // Only the first store a change replaced is what it was before: a
+    // slideshow's later files replace its own earlier ones.
+    if (capture && !capture->replaced) capture->replaced = std::move(old);
+}
+
+void Form1::recordCell(std::size_t offset, std::uint8_t before, std::uint8_t after) {
+    if (before == after) return;
+    History<Store>::Step step;
+    StoreDiff diff;
+    diff.sizeBefore = diff.sizeAfter = Frames.size();
+    diff.patches.push_back(BytePatch{offset, {before}, {after}});
+    step.diff = std::move(diff);
+    step.before = step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    history_.push(std::move(step));
+}
+
+void Form1::showUndoneState(const StepEnds& ends) {
+    CurFrame = ends.curFrame;
+    FrameCount = ends.frameCount;
+    if (ends.setsCaption) controls.caption = ends.caption;
+    showFrameLabel();
+    controls.cmd(21).visible = controls.cmd(22).visible = CurFrame > 1;
+    controls.cmd(23).visible = controls.cmd(24).visible = FrameCount > CurFrame;
+    controls.cmd(25).visible = FrameCount < kMaxAddedFrames;
+    controls.cmd(26).visible = FrameCount > 1;
+    Chitmat();
+}
+
+void Form1::undo() {
+    if (Running != 0 || MatrixOff != 0) return;
+    history_.undo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
+}
+
+void Form1::redo() {
+    if (Running != 0 || MatrixOff != 0) return;
+    history_.redo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
+}
+
+}  // namespace lampgrid

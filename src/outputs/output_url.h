@@ -1,0 +1,65 @@
+// What an output URL names: the protocol, where the frames go, and how the
+// 16 × 16 picture is laid onto the panel's pixels.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lampgrid::outputs {
+
+enum class Protocol { Ddp, E131, ArtNet, Serial };
+enum class SerialFraming { Adalight, Tpm2, Mono };
+
+// How the panel is wired: the pixel its data starts at, whether its lines run
+// along rows or columns, and whether every second line runs back.
+enum class Layout { Rows, Serpentine };
+enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+enum class Order { Rows, Columns };
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct Mapping {
+    Layout layout = Layout::Rows;
+    Corner start = Corner::TopLeft;
+    Order order = Order::Rows;
+    Rgb on{0xff, 0x00, 0x00};
+    Rgb off{0x00, 0x00, 0x00};
+    bool operator==(const Mapping&) const = default;
+};
+
+inline constexpr std::uint16_t kDdpPort = 4048;
+inline constexpr std::uint16_t kE131Port = 5568;
+inline constexpr std::uint16_t kArtNetPort = 6454;
+inline constexpr int kDefaultBaud = 115200;
+// The host name that sends E1.31 to the universes' multicast groups.
+inline constexpr std::string_view kMulticastHost = "multicast";
+
+struct OutputSpec {
+    Protocol protocol = Protocol::Ddp;
+    std::string url;           // as given, for messages
+    // Network outputs.
+    std::string host;          // a name or an address, without brackets
+    std::uint16_t port = 0;
+    int universe = 0;          // the first universe (E1.31 and Art-Net)
+    bool oneChannel = false;   // one channel per LED instead of RGB
+    // Serial outputs.
+    std::string device;
+    int baud = kDefaultBaud;
+    SerialFraming framing = SerialFraming::Adalight;
+
+    Mapping mapping;
+};
+
+struct ParsedOutput {
+    std::optional<OutputSpec> spec;
+    std::string error;  // why there is none: one line for the user
+};
+
+ParsedOutput parseOutputUrl(std::string_view url);
+
+}  // namespace lampgrid::outputs

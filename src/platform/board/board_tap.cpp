@@ -1,0 +1,44 @@
+#include "platform/board/board_tap.h"
+
+#include <algorithm>
+
+namespace lampgrid {
+
+BoardTap::BoardTap(PortIo& downstream, Clock& clock) : downstream_(downstream), clock_(clock) {}
+
+void BoardTap::write(std::uint32_t address, std::uint8_t value) {
+    downstream_.write(address, value);
+    const std::uint64_t before = model_.scanCount();
+    const std::int64_t ns = clock_.monotonicNs();
+    model_.write(address, value, ns);
+    const bool completed = model_.scanCount() != before;
+    for (BoardObserver* o : observers_) {
+        if (completed) o->scanCompleted(model_.lastScan(), ns);
+        o->boardWritten(ns);
+    }
+}
+
+// The port below may have been given up after a failure and wants to know
+// when it is worth trying again.
+void BoardTap::outputSwitchedOn() { downstream_.outputSwitchedOn(); }
+
+void BoardTap::refreshStopped() {
+    downstream_.refreshStopped();
+    const std::int64_t ns = clock_.monotonicNs();
+    for (BoardObserver* o : observers_) o->refreshStopped(ns);
+}
+
+void BoardTap::addObserver(BoardObserver* observer) {
+    if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void BoardTap::removeObserver(BoardObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+Platform BoardTap::wrap(const Platform& p) {
+    return p.with(static_cast<PortIo&>(*this));
+}
+
+}  // namespace lampgrid

@@ -1,0 +1,180 @@
+#include "platform/outputs/board_outputs.h"
+
+#include <QByteArray>
+#include <QSettings>
+#include <QUuid>
+
+#include "platform/outputs/transports.h"
+
+namespace lampgrid::outputs {
+
+namespace {
+
+}  // namespace
+
+BoardOutputs::BoardOutputs(Options options) : options_(std::move(options)) {
+    if (!options_.report) options_.report = [](const std::string&) {};
+}
+
+BoardOutputs::~BoardOutputs() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (auto& o : outputs_)
+        if (o->sender) o->sender->drain(deadline);
+    for (auto& r : retired_) r->drain(deadline);
+}
+
+bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wait) {
+    auto out = std::make_unique<Output>();
+    out->entry = Entry{url, enabled, saved, {}};
+    Output& o = *out;
+    outputs_.push_back(std::move(out));
+
+    ParsedOutput parsed = parseOutputUrl(url);
+    if (!parsed.spec) {
+        // The parser's message names the URL already.
+        o.entry.error = parsed.error.substr(parsed.error.find("\": ") + 3);
+        options_.report(parsed.error + "; that output stays off");
+        return false;
+    }
+    const OutputSpec spec = *parsed.spec;
+    PacketSender::MakeTransport make;
+    if (spec.protocol == Protocol::Serial) make = [spec] { return serialTransport(spec); };
+    else make = [spec] { return udpTransport(spec); };
+    auto sender = std::make_unique<PacketSender>(std::move(make), options_.maxPendingFrames);
+    if (!wait) {
+        sender->startInBackground();
+    } else if (const std::string why = sender->start(); !why.empty()) {
+        o.entry.error = why;
+        options_.report("output \"" + url + "\": " + why + "; that output stays off");
+        return false;
+    }
+    o.stream.emplace(spec, options_.cid);
+    o.sender = std::move(sender);
+    return true;
+}
+
+std::vector<BoardOutputs::Entry> BoardOutputs::entries() const {
+    std::vector<Entry> out;
+    for (const auto& o : outputs_) out.push_back(o->entry);
+    return out;
+}
+
+void BoardOutputs::switchOff(Output& o) {
+    if (o.sender && o.live) o.sender->hand(o.stream->switchedOff(), true);
+    o.live = false;
+}
+
+void BoardOutputs::setEnabled(std::size_t index, bool enabled) {
+    if (index >= outputs_.size()) return;
+    Output& o = *outputs_[index];
+    if (!enabled) switchOff(o);
+    o.entry.enabled = enabled;
+}
+
+void BoardOutputs::remove(std::size_t index) {
+    if (index >= outputs_.size()) return;
+    Output& o = *outputs_[index];
+    switchOff(o);
+    if (o.sender) retired_.push_back(std::move(o.sender));
+    outputs_.erase(outputs_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::size_t BoardOutputs::active() const {
+    std::size_t n = 0;
+    for (const auto& o : outputs_) n += o->sends() ? 1 : 0;
+    return n;
+}
+
+void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) {
+    if (!refreshing_) {
+        refreshing_ = true;
+        return;
+    }
+    for (auto& o : outputs_) {
+        if (!o->sends()) continue;
+        std::vector<Packet> packets = o->stream->scanCompleted(picture, ns);
+        if (packets.empty()) continue;
+        o->live = true;
+        o->sender->hand(std::move(packets));
+    }
+    checkFailures();
+}
+
+void BoardOutputs::refreshStopped(std::int64_t) {
+    refreshing_ = false;
+    // The dark frame goes out whether or not a picture did.
+    for (auto& o : outputs_) {
+        if (!o->sends()) continue;
+        o->live = false;
+        o->sender->hand(o->stream->switchedOff(), true);
+    }
+    checkFailures();
+}
+
+void BoardOutputs::finish(std::chrono::steady_clock::time_point deadline) {
+    for (auto& o : outputs_) switchOff(*o);
+    for (auto& o : outputs_)
+        if (o->sender) o->sender->drain(deadline);
+    for (auto& r : retired_) r->drain(deadline);
+    checkFailures();
+}
+
+void BoardOutputs::sendNow(const ScanPicture& picture) {
+    for (auto& o : outputs_)
+        if (o->sends()) {
+            o->live = true;
+            o->sender->hand(o->stream->frame(picture), true);
+        }
+}
+
+std::uint64_t BoardOutputs::sentFrames() const {
+    std::uint64_t n = 0;
+    for (const auto& o : outputs_)
+        if (o->sender) n += o->sender->sentFrames();
+    return n;
+}
+
+std::uint64_t BoardOutputs::droppedFrames() const {
+    std::uint64_t n = 0;
+    for (const auto& o : outputs_)
+        if (o->sender) n += o->sender->droppedFrames();
+    return n;
+}
+
+bool BoardOutputs::checkFailures() {
+    bool changed = false;
+    for (auto& o : outputs_) {
+        if (!o->sender) continue;
+        std::string why = o->sender->takeFailure();
+        if (why.empty()) continue;
+        if (o->sender->ended()) {
+            // It cannot be used any more: it stays in the list, off.
+            o->entry.error = why;
+            retired_.push_back(std::move(o->sender));
+            changed = true;
+            why += "; that output stays off";
+        }
+        options_.report("output \"" + o->entry.url + "\": " + why);
+    }
+    return changed;
+}
+
+Cid installationCid() {
+    QSettings settings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid"));
+    QByteArray id = QByteArray::fromHex(settings.value(QStringLiteral("outputs/e131Cid")).toByteArray());
+    if (id.size() != 16) {
+        id = QUuid::createUuid().toRfc4122();
+        settings.setValue(QStringLiteral("outputs/e131Cid"), QString::fromLatin1(id.toHex()));
+    }
+    Cid cid{};
+    std::copy(id.begin(), id.end(), cid.begin());
+    return cid;
+}
+
+Cid simulatorCid() {
+    Cid cid;
+    cid.fill(0x4c);
+    return cid;
+}
+
+}  // namespace lampgrid::outputs

@@ -1,0 +1,114 @@
+#include "platform/outputs/transports.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QSerialPort>
+#include <QUdpSocket>
+#include <QVariant>
+#include <optional>
+
+namespace lampgrid::outputs {
+
+namespace {
+
+// The address to send to; an IPv4 one where the name has both.
+std::optional<QHostAddress> resolve(const std::string& host, std::string& why) {
+    QHostAddress literal;
+    if (literal.setAddress(QString::fromStdString(host))) return literal;
+    const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
+    const QList<QHostAddress> all = info.addresses();
+    for (const QHostAddress& a : all)
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) return a;
+    if (!all.isEmpty()) return all.front();
+    why = "unknown host \"" + host + "\"" +
+          (info.errorString().isEmpty() ? std::string() : " (" + info.errorString().toStdString() + ")");
+    return std::nullopt;
+}
+
+class UdpTransport final : public Transport {
+public:
+    explicit UdpTransport(const OutputSpec& spec)
+        : host_(spec.host), port_(spec.port), multicast_(spec.host == kMulticastHost) {}
+
+    std::string open() override {
+        if (!multicast_) {
+            std::string why;
+            const std::optional<QHostAddress> address = resolve(host_, why);
+            if (!address) return why;
+            address_ = *address;
+        }
+        socket_ = std::make_unique<QUdpSocket>();
+        const bool v6 = !multicast_ && address_.protocol() == QAbstractSocket::IPv6Protocol;
+        if (!socket_->bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0))
+            return "no UDP socket: " + socket_->errorString().toStdString();
+        if (multicast_) socket_->setSocketOption(QAbstractSocket::MulticastTtlOption, QVariant(1));
+        return {};
+    }
+
+    std::string send(const Packet& p) override {
+        const QHostAddress to = multicast_ ? QHostAddress(e131MulticastGroup(p.universe)) : address_;
+        const auto data = reinterpret_cast<const char*>(p.bytes.data());
+        const auto size = static_cast<qint64>(p.bytes.size());
+        if (socket_->writeDatagram(data, size, to, port_) == size) return {};
+        return "sending to " + to.toString().toStdString() + ":" + std::to_string(port_) +
+               " failed: " + socket_->errorString().toStdString();
+    }
+
+    bool failureIsFinal() const override { return false; }
+
+private:
+    std::string host_;
+    QHostAddress address_;
+    quint16 port_;
+    bool multicast_;
+    std::unique_ptr<QUdpSocket> socket_;
+};
+
+class SerialTransport final : public Transport {
+public:
+    explicit SerialTransport(const OutputSpec& spec) : spec_(spec) {}
+
+    std::string open() override {
+        port_ = std::make_unique<QSerialPort>(QString::fromStdString(spec_.device));
+        port_->setBaudRate(spec_.baud);
+        port_->setDataBits(QSerialPort::Data8);
+        port_->setParity(QSerialPort::NoParity);
+        port_->setStopBits(QSerialPort::OneStop);
+        port_->setFlowControl(QSerialPort::NoFlowControl);
+        if (!port_->open(QIODevice::WriteOnly))
+            return "cannot open " + spec_.device + ": " + port_->errorString().toStdString();
+        // Some boards only take their settings once open.
+        port_->setBaudRate(spec_.baud);
+        return {};
+    }
+
+    std::string send(const Packet& p) override {
+        if (port_->error() == QSerialPort::TimeoutError) port_->clearError();
+        // A device that cannot keep up loses whole frames, never parts of one.
+        if (port_->bytesToWrite() > kBacklog) port_->waitForBytesWritten(kWaitMs);
+        if (port_->bytesToWrite() > kBacklog) return {};
+        if (port_->write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<qint64>(p.bytes.size())) < 0)
+            return spec_.device + ": " + port_->errorString().toStdString();
+        while (port_->bytesToWrite() > 0 && port_->waitForBytesWritten(kWaitMs)) {
+        }
+        if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::TimeoutError)
+            return spec_.device + ": " + port_->errorString().toStdString();
+        return {};
+    }
+
+    bool failureIsFinal() const override { return true; }
+
+private:
+    static constexpr qint64 kBacklog = 4096;
+    static constexpr int kWaitMs = 1000;
+    OutputSpec spec_;
+    std::unique_ptr<QSerialPort> port_;
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> udpTransport(const OutputSpec& spec) { return std::make_unique<UdpTransport>(spec); }
+
+std::unique_ptr<Transport> serialTransport(const OutputSpec& spec) { return std::make_unique<SerialTransport>(spec); }
+
+}  // namespace lampgrid::outputs

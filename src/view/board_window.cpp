@@ -1,0 +1,251 @@
+#include "view/board_window.h"
+
+#include <QHideEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace lampgrid::view {
+
+namespace {
+
+const QColor kDark(93, 36, 36);     // an unlit LED, as the buttons' art draws it
+const QColor kLit(229, 57, 53);     // a lit one
+const QColor kBoard(24, 24, 26);
+const QString kNoBoard = QStringLiteral("no board connected: showing the port output");
+
+QColor mix(const QColor& a, const QColor& b, qreal t) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
+
+}  // namespace
+
+LedArea::LedArea(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(16 * 6, 16 * 6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void LedArea::setLevels(const std::array<std::uint8_t, kCells>& levels) {
+    if (levels == levels_) return;
+    levels_ = levels;
+    update();
+}
+
+qreal LedArea::pitch() const { return std::min(width(), height()) / 16.0; }
+
+QPointF LedArea::origin() const {
+    const qreal side = 16 * pitch();
+    return QPointF((width() - side) / 2, (height() - side) / 2);
+}
+
+QPointF LedArea::ledCentre(int cell) const {
+    const qreal p = pitch();
+    return origin() + QPointF((cell % kSide + 0.5) * p, (cell / kSide + 0.5) * p);
+}
+
+namespace {
+
+constexpr qreal kGlowRadius = 0.95;  // in LED pitches
+constexpr qreal kLensRadius = 0.34;
+
+void drawGlow(QPainter& painter, QPointF centre, qreal pitch, qreal t) {
+    QRadialGradient glow(centre, pitch * kGlowRadius);
+    glow.setColorAt(0.0, QColor(255, 70, 50, qRound(150 * t)));
+    glow.setColorAt(0.45, QColor(255, 40, 30, qRound(60 * t)));
+    glow.setColorAt(1.0, QColor(255, 30, 20, 0));
+    painter.setBrush(glow);
+    painter.drawEllipse(centre, pitch * kGlowRadius, pitch * kGlowRadius);
+}
+
+void drawLens(QPainter& painter, QPointF centre, qreal pitch, qreal t) {
+    const qreal r = pitch * kLensRadius;
+    QRadialGradient lens(centre - QPointF(r * 0.3, r * 0.3), r * 1.3);
+    const QColor body = mix(kDark, kLit, t);
+    lens.setColorAt(0.0, mix(body, QColor(255, 225, 215), 0.45 * t));
+    lens.setColorAt(0.5, body);
+    lens.setColorAt(1.0, body.darker(130));
+    painter.setBrush(lens);
+    painter.drawEllipse(centre, r, r);
+}
+
+QPixmap sprite(qreal radius, qreal ratio, void (*draw)(QPainter&, QPointF, qreal, qreal), qreal pitch, qreal t) {
+    const int side = static_cast<int>(std::ceil(2 * radius * ratio)) + 2;
+    QPixmap pixmap(side, side);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal middle = side / ratio / 2;
+    draw(painter, QPointF(middle, middle), pitch, t);
+    return pixmap;
+}
+
+}  // namespace
+
+void LedArea::prepareSprites(qreal p, qreal ratio) {
+    if (p == spritePitch_ && ratio == spriteRatio_) return;
+    for (int step = 0; step <= kSteps; ++step) {
+        const qreal t = static_cast<qreal>(step) / kSteps;
+        glow_[static_cast<std::size_t>(step)] = sprite(p * kGlowRadius, ratio, drawGlow, p, t);
+        lens_[static_cast<std::size_t>(step)] = sprite(p * kLensRadius, ratio, drawLens, p, t);
+    }
+    spritePitch_ = p;
+    spriteRatio_ = ratio;
+}
+
+void LedArea::paintEvent(QPaintEvent*) {
+    ++paints_;
+    QPainter painter(this);
+    painter.fillRect(rect(), kBoard);
+    const qreal p = pitch();
+    if (p <= 0) return;
+    prepareSprites(p, devicePixelRatioF());
+    auto at = [this](int cell, const QPixmap& pixmap) {
+        const QSizeF size = pixmap.deviceIndependentSize();
+        return ledCentre(cell) - QPointF(size.width() / 2, size.height() / 2);
+    };
+    // The glow of every lit LED first, so that no glow covers a neighbour's lens.
+    for (int c = 0; c < kCells; ++c) {
+        const int step = (levels_[static_cast<std::size_t>(c)] * kSteps + 127) / 255;
+        if (step == 0) continue;
+        const QPixmap& glow = glow_[static_cast<std::size_t>(step)];
+        painter.drawPixmap(at(c, glow), glow);
+    }
+    for (int c = 0; c < kCells; ++c) {
+        const int step = (levels_[static_cast<std::size_t>(c)] * kSteps + 127) / 255;
+        const QPixmap& lens = lens_[static_cast<std::size_t>(step)];
+        painter.drawPixmap(at(c, lens), lens);
+    }
+}
+
+BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::Window), tap_(tap) {
+    setWindowTitle(QStringLiteral("LED board"));
+    leds_ = new LedArea(this);
+    source_ = new QLabel(kNoBoard, this);
+    message_ = new QLabel(this);
+    for (QLabel* line : {source_, message_}) {
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->setMinimumWidth(1);  // a long line never widens the window
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addWidget(leds_, 1);
+    layout->addWidget(source_);
+    layout->addWidget(message_);
+
+    frames_.setTimerType(Qt::PreciseTimer);
+    connect(&frames_, &QTimer::timeout, this, &BoardWindow::refresh);
+    settling_.setSingleShot(true);
+    settling_.setInterval(250);
+    connect(&settling_, &QTimer::timeout, this, &BoardWindow::rememberPlace);
+
+    resize(360, 400);
+    const QByteArray place = settings().value(QStringLiteral("boardWindow/geometry")).toByteArray();
+    if (!place.isEmpty()) restoreGeometry(place);
+    restored_ = true;
+    tap_.addObserver(this);
+}
+
+BoardWindow::~BoardWindow() { tap_.removeObserver(this); }
+
+void BoardWindow::setSource(const QString& device) { source_->setText(device.isEmpty() ? kNoBoard : device); }
+
+void BoardWindow::portFound(const QString& device) {
+    setSource(device);
+    if (device.isEmpty()) show();
+}
+
+void BoardWindow::showMessage(const QString& line) {
+    // A report may come from a thread of the platform; the label is the window's.
+    QPointer<QLabel> label = message_;
+    QMetaObject::invokeMethod(message_, [label, line] {
+        if (!label) return;
+        label->setText(line);
+        label->setToolTip(line);
+    });
+}
+
+void BoardWindow::toggle() {
+    if (isVisible()) {
+        hide();
+    } else {
+        show();
+        raise();
+    }
+}
+
+void BoardWindow::attachToggleKey(QWidget* window) {
+    // A shortcut is seen before any widget of that window gets the key.
+    auto* key = new QShortcut(QKeySequence(Qt::Key_B), window);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, &BoardWindow::toggle);
+    if (window != this) attachToggleKey(this);
+}
+
+void BoardWindow::refresh() {
+    const std::int64_t now = tap_.clock().monotonicNs();
+    std::array<float, kCells> light{};
+    tap_.model().brightness(kGlowWindowNs, now, light);
+    std::array<std::uint8_t, kCells> levels{};
+    for (std::size_t k = 0; k < kCells; ++k)
+        levels[k] = static_cast<std::uint8_t>(
+            std::lround(std::clamp(light[k], 0.0f, 1.0f) * LedArea::kSteps) * 255 / LedArea::kSteps);
+    leds_->setLevels(levels);
+    // Once the last change has left the window, the picture stands still.
+    if (now - tap_.model().latestChangeNs() > kGlowWindowNs) frames_.stop();
+}
+
+void BoardWindow::scanCompleted(const std::bitset<kCells>&, std::int64_t) {}
+
+void BoardWindow::boardWritten(std::int64_t) {
+    if (!frames_.isActive() && isVisible()) frames_.start();
+}
+
+void BoardWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const qreal hz = screen() ? std::min<qreal>(60.0, screen()->refreshRate()) : 60.0;
+    frames_.setInterval(static_cast<int>(std::ceil(1000.0 / (hz > 1.0 ? hz : 60.0))));
+    refresh();
+    if (tap_.clock().monotonicNs() - tap_.model().latestChangeNs() <= kGlowWindowNs) frames_.start();
+}
+
+void BoardWindow::hideEvent(QHideEvent* event) {
+    frames_.stop();
+    rememberPlace();
+    QWidget::hideEvent(event);
+}
+
+void BoardWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (restored_ && isVisible()) settling_.start();
+}
+
+void BoardWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (restored_ && isVisible()) settling_.start();
+}
+
+void BoardWindow::rememberPlace() {
+    if (!restored_) return;
+    settings().setValue(QStringLiteral("boardWindow/geometry"), QWidget::saveGeometry());
+}
+
+}  // namespace lampgrid::view

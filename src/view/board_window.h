@@ -1,0 +1,100 @@
+// The LED board as the port's bytes drive it, in a window of its own: each
+// LED glows as brightly as it was lit over the last 20 ms, so rows appear as
+// a scan runs and the picture goes dark when the columns are cleared. At its
+// foot it says where the board is and shows the program's one-line reports.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "grid/grid.h"
+#include "platform/board/board_tap.h"
+
+class QLabel;
+
+namespace lampgrid::view {
+
+// The LEDs: square, as large as the area allows, centred.
+class LedArea final : public QWidget {
+public:
+    // Brightness steps an LED is drawn in; a smaller change is not shown.
+    static constexpr int kSteps = 32;
+
+    explicit LedArea(QWidget* parent);
+
+    // Brightness levels 0..255, one per LED, row 0 the top.
+    void setLevels(const std::array<std::uint8_t, kCells>& levels);
+    const std::array<std::uint8_t, kCells>& levels() const { return levels_; }
+    // The centre of LED `cell` on this widget.
+    QPointF ledCentre(int cell) const;
+    int paintCount() const { return paints_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal pitch() const;
+    QPointF origin() const;
+    // One picture of the glow and one of the lens for each step, drawn
+    // afresh only when the size of an LED changes.
+    void prepareSprites(qreal pitch, qreal pixelRatio);
+
+    std::array<std::uint8_t, kCells> levels_{};
+    int paints_ = 0;
+    std::array<QPixmap, kSteps + 1> glow_;
+    std::array<QPixmap, kSteps + 1> lens_;
+    qreal spritePitch_ = 0;
+    qreal spriteRatio_ = 0;
+};
+
+class BoardWindow final : public QWidget, private BoardObserver {
+public:
+    static constexpr std::int64_t kGlowWindowNs = 20'000'000;
+
+    explicit BoardWindow(BoardTap& tap, QWidget* parent = nullptr);
+    ~BoardWindow() override;
+
+    // The device the board is on; empty when no board is connected.
+    void setSource(const QString& device);
+    // Start-up has found the board on `device`, or none (empty): the window
+    // says so, and opens when there is no board to look at instead.
+    void portFound(const QString& device);
+    // One line for the user; from any thread.
+    void showMessage(const QString& line);
+    void toggle();
+    // The key B in `window` shows or hides this window.
+    void attachToggleKey(QWidget* window);
+
+    // Brings the LEDs in line with the model now.
+    void refresh();
+
+    LedArea* leds() const { return leds_; }
+    QLabel* sourceLine() const { return source_; }
+    QLabel* messageLine() const { return message_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
+    void boardWritten(std::int64_t ns) override;
+    void rememberPlace();
+
+    BoardTap& tap_;
+    LedArea* leds_ = nullptr;
+    QLabel* source_ = nullptr;
+    QLabel* message_ = nullptr;
+    QTimer frames_;     // repaints while the board changes, at the screen's rate
+    QTimer settling_;   // saves the place once a move or resize has settled
+    bool restored_ = false;
+};
+
+}  // namespace lampgrid::view

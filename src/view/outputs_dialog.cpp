@@ -1,0 +1,151 @@
+#include "view/outputs_dialog.h"
+
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lampgrid::view {
+
+namespace {
+
+QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
+
+const QString kSavedKey = QStringLiteral("outputs/saved");
+
+}  // namespace
+
+OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent)
+    : QDialog(parent), outputs_(outputs) {
+    setWindowTitle(QStringLiteral("Outputs"));
+    setModal(false);
+    list_ = new QListWidget(this);
+    url_ = new QLineEdit(this);
+    url_->setPlaceholderText(QStringLiteral("ddp://192.168.4.1?layout=serpentine&start=bottom-left"));
+    add_ = new QPushButton(QStringLiteral("Add"), this);
+    remove_ = new QPushButton(QStringLiteral("Remove"), this);
+    test_ = new QPushButton(QStringLiteral("Test pattern"), this);
+    note_ = new QLabel(QStringLiteral("Ticked outputs get the board's picture while \"LPT on\" runs. "
+                                      "ddp://, e131://, artnet:// or serial:///dev/…?protocol=adalight|tpm2|mono"),
+                       this);
+    note_->setWordWrap(true);
+
+    auto* adding = new QHBoxLayout;
+    adding->addWidget(url_, 1);
+    adding->addWidget(add_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(remove_);
+    buttons->addStretch(1);
+    buttons->addWidget(test_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_, 1);
+    layout->addLayout(adding);
+    layout->addLayout(buttons);
+    layout->addWidget(note_);
+    resize(520, 300);
+
+    connect(add_, &QPushButton::clicked, this, [this] { addFromField(); });
+    connect(url_, &QLineEdit::returnPressed, this, [this] { addFromField(); });
+    connect(remove_, &QPushButton::clicked, this, [this] { removeSelected(); });
+    connect(test_, &QPushButton::clicked, this, [this] { outputs_.sendNow(testPattern()); });
+    connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { itemChanged(item); });
+    // An output added here opens on its own thread; its failure shows here
+    // (and on the message line) when it comes, also while "LPT on" is off.
+    auto* poll = new QTimer(this);
+    poll->setInterval(250);
+    connect(poll, &QTimer::timeout, this, [this] {
+        if (outputs_.checkFailures()) rebuild();
+    });
+    poll->start();
+    rebuild();
+}
+
+void OutputsDialog::attachButton(QWidget& window) {
+    auto* open = new QPushButton(QStringLiteral("Outputs…"), &window);
+    open->setFocusPolicy(Qt::NoFocus);
+    connect(open, &QPushButton::clicked, this, [this] {
+        rebuild();
+        show();
+        raise();
+        activateWindow();
+    });
+    // The board window's foot is a column of lines; the button goes last.
+    if (auto* box = qobject_cast<QBoxLayout*>(window.layout())) box->addWidget(open, 0, Qt::AlignRight);
+}
+
+outputs::ScanPicture OutputsDialog::testPattern() {
+    outputs::ScanPicture p;
+    for (int i = 0; i < kSide; ++i) {
+        p.set(static_cast<std::size_t>(i));          // the top row
+        p.set(static_cast<std::size_t>(i * kSide));  // the left column
+    }
+    return p;
+}
+
+void OutputsDialog::rebuild() {
+    rebuilding_ = true;
+    list_->clear();
+    for (const auto& e : outputs_.entries()) {
+        QString text = QString::fromStdString(e.url);
+        if (!e.error.empty()) text += QStringLiteral("  (cannot be used: %1)").arg(QString::fromStdString(e.error));
+        else if (!e.saved) text += QStringLiteral("  (command line)");
+        auto* item = new QListWidgetItem(text, list_);
+        if (e.error.empty()) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(e.enabled ? Qt::Checked : Qt::Unchecked);
+        } else {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        }
+    }
+    remove_->setEnabled(list_->count() > 0);
+    rebuilding_ = false;
+}
+
+void OutputsDialog::addFromField() {
+    const std::string url = url_->text().trimmed().toStdString();
+    if (url.empty()) return;
+    // Kept even when it cannot be used now: a panel may be switched off
+    // today. Not waited for: this may run inside the refresh loop.
+    outputs_.add(url, true, true, false);
+    url_->clear();
+    save();
+    rebuild();
+}
+
+void OutputsDialog::removeSelected() {
+    const int row = list_->currentRow();
+    if (row < 0) return;
+    outputs_.remove(static_cast<std::size_t>(row));
+    save();
+    rebuild();
+}
+
+void OutputsDialog::itemChanged(QListWidgetItem* item) {
+    if (rebuilding_) return;
+    const int row = list_->row(item);
+    if (row < 0) return;
+    outputs_.setEnabled(static_cast<std::size_t>(row), item->checkState() == Qt::Checked);
+    save();
+}
+
+void OutputsDialog::save() {
+    QStringList saved;
+    for (const auto& e : outputs_.entries())
+        if (e.saved) saved << (e.enabled ? QStringLiteral("+") : QStringLiteral("-")) + QString::fromStdString(e.url);
+    settings().setValue(kSavedKey, saved);
+}
+
+void addSavedOutputs(outputs::BoardOutputs& outputs) {
+    for (const QString& s : settings().value(kSavedKey).toStringList()) {
+        if (s.size() < 2) continue;
+        outputs.add(s.mid(1).toStdString(), s.front() == QLatin1Char('+'), true, false);
+    }
+}
+
+}  // namespace lampgrid::view

@@ -1,0 +1,100 @@
+// The list of outputs as the dialog changes it: switched off an output sends
+// its dark frame and then nothing, switched on it starts afresh, removed it
+// says goodbye; an output that cannot be used stays in the list, off, with
+// its reason.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include "platform/outputs/board_outputs.h"
+
+namespace lampgrid::outputs {
+namespace {
+
+using std::chrono::steady_clock;
+
+ScanPicture cells(std::initializer_list<int> lit) {
+    ScanPicture p;
+    for (int c : lit) p.set(static_cast<std::size_t>(c));
+    return p;
+}
+
+struct Receiver {
+    QUdpSocket socket;
+    Receiver() { EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0)); }
+    std::string url() const { return "ddp://127.0.0.1:" + std::to_string(socket.localPort()); }
+    // The lit pixels of each DDP frame received so far.
+    std::vector<std::vector<int>> frames() {
+        std::vector<std::vector<int>> all;
+        while (socket.hasPendingDatagrams()) {
+            const QByteArray d = socket.receiveDatagram().data();
+            EXPECT_EQ(d.size(), 778);
+            std::vector<int> lit;
+            for (int p = 0; p < 256 && 10 + 3 * p < d.size(); ++p)
+                if (d[10 + 3 * p] != 0) lit.push_back(p);
+            all.push_back(lit);
+        }
+        return all;
+    }
+};
+
+TEST(BoardOutputsList, SwitchingOffRemovingAndTestPattern) {
+    Receiver a, b;
+    std::vector<std::string> reports;
+    BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
+    ASSERT_TRUE(outputs.add(a.url()));
+    ASSERT_TRUE(outputs.add(b.url(), true, true));
+    EXPECT_FALSE(outputs.add("ddp://"));
+    ASSERT_EQ(outputs.entries().size(), 3u);
+    EXPECT_EQ(outputs.entries()[2].error, "no host");
+    EXPECT_TRUE(outputs.entries()[1].saved);
+    EXPECT_EQ(outputs.active(), 2u);
+    ASSERT_EQ(reports.size(), 1u);
+
+    std::int64_t t = 0;
+    auto scan = [&](const ScanPicture& p) {
+        outputs.scanCompleted(p, t);
+        t += 20'000'000;
+    };
+    scan(cells({}));   // the scan before the refresh
+    scan(cells({1}));
+    outputs.setEnabled(0, false);
+    EXPECT_EQ(outputs.active(), 1u);
+    scan(cells({2}));
+    outputs.setEnabled(0, true);
+    scan(cells({3}));
+    outputs.remove(1);
+    scan(cells({4}));
+    outputs.sendNow(cells({5}));
+    outputs.finish(steady_clock::now() + std::chrono::seconds(10));
+
+    using F = std::vector<std::vector<int>>;
+    EXPECT_EQ(a.frames(), (F{{1}, {}, {3}, {4}, {5}, {}}));
+    EXPECT_EQ(b.frames(), (F{{1}, {2}, {3}, {}}));
+    ASSERT_EQ(outputs.entries().size(), 2u);
+    EXPECT_EQ(outputs.entries()[1].url, "ddp://");
+}
+
+// Added from a handler, an output is not waited for: its name is looked up on
+// its own thread and a failure comes later, as a report and the entry's reason.
+TEST(BoardOutputsList, AnOutputNotWaitedForReportsItsFailureWhenItComes) {
+    std::vector<std::string> reports;
+    BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
+    EXPECT_TRUE(outputs.add("ddp://no-such-host.invalid", true, true, false));
+    EXPECT_TRUE(outputs.entries()[0].error.empty());
+    // Until the lookup has failed, frames are taken and go nowhere.
+    outputs.sendNow(cells({1}));
+    outputs.finish(steady_clock::now() + std::chrono::seconds(30));
+    EXPECT_FALSE(outputs.checkFailures());  // finish() has reported it already
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("output \"ddp://no-such-host.invalid\": unknown host \"no-such-host.invalid\"", 0), 0u)
+        << reports[0];
+    EXPECT_NE(reports[0].find("that output stays off"), std::string::npos);
+    EXPECT_EQ(outputs.entries()[0].error.rfind("unknown host", 0), 0u);
+    EXPECT_EQ(outputs.active(), 0u);
+}
+
+}  // namespace
+}  // namespace lampgrid::outputs

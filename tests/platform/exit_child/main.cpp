@@ -1,0 +1,98 @@
+// The program as main.cpp puts it together, with the output on and a frame
+// fully lit, ended by the way named on the command line from inside the
+// refresh loop: the exit-path tests start it as a child, with the port sent
+// to a logging stand-in, and read what reached the port last.
+//
+//     lampgrid_exit_child WAY LOCKFILE
+//
+// WAY: exit, quick_exit, terminate, abort, sigterm, sigint, segv,
+// bad_alloc, bad_alloc_noexcept, close, display (waits for the display to go
+// away), stall (a handler that blocks for 200 ms, then closes), modal (a
+// message box open for 300 ms, some more scans, then the close button).
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/form1.h"
+#include "platform/linux/linux_platform.h"
+#include "view/form1_window.h"
+
+namespace {
+
+void allocateTooMuch() {
+    std::vector<char> huge;
+    huge.reserve(std::size_t{1} << 62);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s WAY LOCKFILE\n", argv[0]);
+        return 2;
+    }
+    const std::string way = argv[1];
+    QApplication app(argc, argv);
+
+    lampgrid::LinuxPlatform::Options options;
+    options.lockPath = argv[2];
+    lampgrid::LinuxPlatform linuxPlatform(options);
+    lampgrid::Platform platform = linuxPlatform.platform();
+    lampgrid::Form1 form(platform);
+    linuxPlatform.setSink(&form);
+    lampgrid::view::Form1Window window(form);
+    linuxPlatform.setDialogParent(&window);
+    linuxPlatform.setSync([&window] { window.sync(); });
+
+    // Start-up as far as the board is concerned (Form_Load would end the
+    // program without a sound input to record from).
+    form.Nulreg();
+    form.Frames.assign(form.Frames.size(), 1);
+    window.sync();
+    window.show();
+
+    // Some scans into the refresh loop.
+    QTimer::singleShot(100, [&] {
+        std::fprintf(stderr, "ending by %s\n", way.c_str());
+        if (way == "exit") std::exit(1);
+        if (way == "quick_exit") std::quick_exit(1);
+        if (way == "terminate") std::terminate();
+        if (way == "abort") std::abort();
+        if (way == "sigterm") kill(getpid(), SIGTERM);
+        if (way == "sigint") kill(getpid(), SIGINT);
+        if (way == "segv") {
+            void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int*>(page) = 1;
+        }
+        // Thrown through Qt's event loop, out of main.
+        if (way == "bad_alloc") allocateTooMuch();
+        if (way == "bad_alloc_noexcept") [] () noexcept { allocateTooMuch(); }();
+        if (way == "close") window.close();
+        if (way == "stall") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            window.close();
+        }
+        if (way == "modal") {
+            QTimer::singleShot(300, [] {
+                if (QWidget* box = QApplication::activeModalWidget()) box->close();
+            });
+            linuxPlatform.messageBox(lampgrid::MessageIcon::Warning, "Error", "A box the user reads");
+            // Some scans after it, then the close button.
+            QTimer::singleShot(100, [&window] { window.close(); });
+        }
+    });
+    form.Command19_Click();
+    return app.exec();
+}

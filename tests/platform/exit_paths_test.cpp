@@ -1,0 +1,293 @@
+// Every way out of the whole program, taken by a child started with the
+// output on (lampgrid_exit_child) whose port is the logging stand-in of the
+// ppdev driver: the last writes that reach the port clear both column
+// registers, and nothing comes after them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "port/board_protocol.h"
+
+extern char** environ;
+
+namespace lampgrid {
+namespace {
+
+struct Logged {
+    std::int64_t ns;
+    std::uint32_t address;
+    int value;
+};
+
+// The data and control writes of the stand-in's log, in order.
+std::vector<Logged> readLog(const std::string& path) {
+    std::vector<Logged> writes;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::int64_t ns = 0;
+        std::string kind;
+        int value = 0;
+        if (!(fields >> ns >> kind)) continue;
+        if (kind == "D" && fields >> value) writes.push_back({ns, kDataRegister, value});
+        if (kind == "C" && fields >> value) writes.push_back({ns, kControlRegister, value});
+    }
+    return writes;
+}
+
+std::string lastWrites(const std::vector<Logged>& writes, std::size_t count) {
+    std::string text;
+    for (std::size_t i = writes.size() > count ? writes.size() - count : 0; i < writes.size(); ++i)
+        text += (writes[i].address == kDataRegister ? "D" : "C") + std::to_string(writes[i].value) + " ";
+    return text;
+}
+
+// AddressSanitizer's operator new reports a failed allocation and ends the
+// process itself rather than throw std::bad_alloc.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOperatorNewNeverThrows = true;
+#else
+constexpr bool kOperatorNewNeverThrows = false;
+#endif
+
+// The ways out of our own, and the window's close button.
+const char* const kWayOut = "D0 C2 C3 C1 C3 ";
+const char* const kNulreg = "C2 D0 C3 C1 D0 C3 ";
+
+class Child {
+public:
+    Child() : log_(dir_.filePath("port0.log").toStdString()), port_(dir_.filePath("port0").toStdString()) {
+        std::ofstream(port_).flush();
+    }
+
+    // Starts the child, ending it by `way`; `extra` adds to its environment.
+    pid_t start(const std::string& way, std::vector<std::string> extra = {}) {
+        std::vector<std::string> env;
+        const auto replaced = [](const std::string& var) {
+            for (const char* name : {"LD_PRELOAD=", "ASAN_OPTIONS=", "QT_QPA_PLATFORM=", "DISPLAY="})
+                if (var.rfind(name, 0) == 0) return true;
+            return false;
+        };
+        for (char** e = environ; *e; ++e)
+            if (!replaced(*e)) env.push_back(*e);
+        env.push_back(std::string("LD_PRELOAD=") + LAMPGRID_FAKEPPDEV);
+        env.push_back("FAKE_PPDEV_PATH=" + port_);
+        env.push_back("FAKE_PPDEV_LOG=" + log_);
+        env.push_back("LAMPGRID_PORT=" + port_);
+        // The stand-in comes before the sanitizers' runtime, and an
+        // allocation too large for it fails as std::bad_alloc.
+        env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0:allocator_may_return_null=1");
+        env.insert(env.end(), extra.begin(), extra.end());
+        std::vector<char*> envp;
+        for (std::string& var : env) envp.push_back(var.data());
+        envp.push_back(nullptr);
+        std::string program = LAMPGRID_EXIT_CHILD, lock = dir_.filePath("lock").toStdString();
+        char* argv[] = {program.data(), const_cast<char*>(way.c_str()), lock.data(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+        pid_ = pid;
+        return pid;
+    }
+
+    // The wait status, or -1 when it did not end within 30 s.
+    int wait() {
+        for (int i = 0; i < 3000; ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        return -1;
+    }
+
+    std::vector<Logged> writes() const { return readLog(log_); }
+
+private:
+    QTemporaryDir dir_;
+    std::string log_, port_;
+    pid_t pid_ = -1;
+};
+
+// The board as the log leaves it, and whether a lit row was ever on it.
+struct BoardSeen {
+    bool everLit = false;
+    bool litAtEnd = true;
+};
+
+BoardSeen replay(const std::vector<Logged>& writes) {
+    ColumnLatches latches;
+    BoardSeen seen;
+    for (const Logged& w : writes) {
+        latches.apply(w.address, static_cast<std::uint8_t>(w.value));
+        if (latches.left() == 0xFF && latches.right() == 0xFF) seen.everLit = true;
+    }
+    seen.litAtEnd = latches.lit();
+    return seen;
+}
+
+// When the row lit at writes[end - 1] went up: the last write before `end`
+// that changed what the column registers hold.
+std::int64_t litSince(const std::vector<Logged>& writes, std::size_t end) {
+    ColumnLatches latches;
+    std::int64_t since = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const int left = latches.left(), right = latches.right();
+        latches.apply(writes[i].address, static_cast<std::uint8_t>(writes[i].value));
+        if (latches.lit() && (latches.left() != left || latches.right() != right)) since = writes[i].ns;
+    }
+    return since;
+}
+
+std::string statusText(int status) {
+    if (status == -1) return "still running after 30 s";
+    if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+TEST(ExitPaths, EveryWayOutOfTheProgramLeavesTheBoardDarkAndWritesNothingAfter) {
+    struct Case {
+        const char* way;
+        std::string status;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"exit", "exited 1", kWayOut},
+        {"quick_exit", "exited 1", kWayOut},
+        {"terminate", std::string("killed by ") + strsignal(SIGABRT), kWayOut},
+        {"abort", std::string("killed by ") + strsignal(SIGABRT), kWayOut},
+        {"sigterm", "exited 143", kWayOut},
+        {"sigint", "exited 130", kWayOut},
+        {"segv", std::string("killed by ") + strsignal(SIGSEGV), kWayOut},
+        {"bad_alloc", std::string("killed by ") + strsignal(SIGABRT), kWayOut},
+        {"bad_alloc_noexcept", std::string("killed by ") + strsignal(SIGABRT), kWayOut},
+        // The close button: the window's own shut-down, byte for byte.
+        {"close", "exited 0", kNulreg},
+    };
+    for (const Case& c : cases) {
+        if (kOperatorNewNeverThrows && std::string(c.way).rfind("bad_alloc", 0) == 0) continue;
+        Child child;
+        ASSERT_GT(child.start(c.way, {"QT_QPA_PLATFORM=offscreen"}), 0);
+        const int status = child.wait();
+        const std::vector<Logged> writes = child.writes();
+        const BoardSeen seen = replay(writes);
+        // A sanitizer may report a crash and end the process its own way.
+        if (c.status.rfind("killed", 0) != 0 || !WIFEXITED(status)) {
+            EXPECT_EQ(statusText(status), c.status) << c.way;
+        }
+        EXPECT_TRUE(seen.everLit) << c.way << ": the output was not on";
+        const std::string last = c.last;
+        EXPECT_EQ(lastWrites(writes, static_cast<std::size_t>(std::count(last.begin(), last.end(), ' '))), last)
+            << c.way;
+        EXPECT_FALSE(seen.litAtEnd) << c.way;
+    }
+}
+
+TEST(ExitPaths, WhileTheRefreshCannotRunTheBoardIsDarkenedAndLitAgainAfter) {
+    struct Case {
+        const char* way;
+        bool scansAfter;
+    };
+    // A handler that blocks for 200 ms; a message box open for 300 ms.
+    for (const Case c : {Case{"stall", false}, Case{"modal", true}}) {
+        Child child;
+        ASSERT_GT(child.start(c.way, {"QT_QPA_PLATFORM=offscreen"}), 0);
+        EXPECT_EQ(statusText(child.wait()), "exited 0") << c.way;
+        const std::vector<Logged> writes = child.writes();
+        // The one long gap; the watchdog's clear comes before it, soon after
+        // the last row went up.
+        std::size_t gap = 0;
+        for (std::size_t i = 1; i < writes.size(); ++i)
+            if (writes[i].ns - writes[i - 1].ns > 150'000'000) gap = i;
+        ASSERT_GT(gap, 5u) << c.way << ": no stall in the log";
+        const std::vector<Logged> before(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(gap));
+        const std::vector<Logged> after(writes.begin() + static_cast<std::ptrdiff_t>(gap), writes.end());
+        EXPECT_EQ(lastWrites(before, 5), kWayOut) << c.way;
+        EXPECT_FALSE(replay(before).litAtEnd) << c.way;
+        const std::int64_t litFor = before[gap - 5].ns - litSince(before, gap - 5);
+        EXPECT_GT(litFor, 4'000'000) << c.way;
+        EXPECT_LT(litFor, 25'000'000) << c.way << ": the row stayed lit " << litFor / 1000 << " us";
+        RecordProperty(std::string(c.way) + "_row_lit_us", static_cast<int>(litFor / 1000));
+        EXPECT_EQ(replay(after).everLit, c.scansAfter) << c.way;
+        EXPECT_EQ(lastWrites(writes, 6), kNulreg) << c.way;
+    }
+}
+
+// A display server of our own, for the one way out that Qt takes itself.
+class PrivateDisplay {
+public:
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        std::string program = "/usr/bin/Xvfb";
+        char* argv[] = {program.data(), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), const_cast<char*>("-screen"),
+                        const_cast<char*>("0"), const_cast<char*>("800x600x24"), nullptr};
+        const int r = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (r != 0) {
+            close(fds[0]);
+            pid_ = -1;
+            return false;
+        }
+        char number[16] = {};
+        const ssize_t n = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        if (n <= 0) return false;
+        display_ = ":" + std::string(number, static_cast<std::size_t>(n));
+        while (!display_.empty() && display_.back() == '\n') display_.pop_back();
+        return true;
+    }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    ~PrivateDisplay() { kill(); }
+    const std::string& name() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+TEST(ExitPaths, TheDisplayGoingAwayLeavesTheBoardDark) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh)";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.start());
+    Child child;
+    ASSERT_GT(child.start("display", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()}), 0);
+    // Long enough for the window to be up and the refresh to run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    display.kill();
+    const int status = child.wait();
+    EXPECT_EQ(statusText(status), "exited 1") << "Qt ends the program with exit(1)";
+    const std::vector<Logged> writes = child.writes();
+    EXPECT_TRUE(replay(writes).everLit) << "the output was not on";
+    EXPECT_EQ(lastWrites(writes, 5), kWayOut);
+    EXPECT_FALSE(replay(writes).litAtEnd);
+}
+
+}  // namespace
+}  // namespace lampgrid

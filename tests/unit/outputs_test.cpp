@@ -1,0 +1,387 @@
+// The outputs' pure logic: URLs, the panel mapping, the packet layouts and
+// the pacing. Expected bytes are written from the protocols' documents (DDP
+// at 3waylabs, ANSI E1.31-2016, Art-Net 4, the Adalight and TPM2 framings),
+// field by field, never taken from the encoders.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "outputs/output_stream.h"
+#include "outputs/output_url.h"
+#include "outputs/packets.h"
+#include "outputs/pixel_map.h"
+
+namespace lampgrid::outputs {
+namespace {
+
+// "41 6d 00" as bytes.
+Bytes hex(const std::string& text) {
+    Bytes b;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) b.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    return b;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+Bytes zeros(std::size_t n) { return Bytes(n, 0); }
+
+ScanPicture cells(std::initializer_list<int> lit) {
+    ScanPicture p;
+    for (int c : lit) p.set(static_cast<std::size_t>(c));
+    return p;
+}
+
+// ---- URLs ----
+
+TEST(OutputUrl, DefaultsOfEachProtocol) {
+    struct Case {
+        const char* url;
+        Protocol protocol;
+        const char* host;
+        std::uint16_t port;
+        int universe;
+    } cases[] = {
+        {"ddp://192.168.4.1", Protocol::Ddp, "192.168.4.1", 4048, 0},
+        {"ddp://panel.local:4049", Protocol::Ddp, "panel.local", 4049, 0},
+        {"e131://10.0.0.7", Protocol::E131, "10.0.0.7", 5568, 1},
+        {"e131://10.0.0.7:6000/7", Protocol::E131, "10.0.0.7", 6000, 7},
+        {"e131://multicast/3", Protocol::E131, "multicast", 5568, 3},
+        {"artnet://127.0.0.1", Protocol::ArtNet, "127.0.0.1", 6454, 0},
+        {"artnet://127.0.0.1/32766", Protocol::ArtNet, "127.0.0.1", 6454, 32766},
+        {"DDP://[::1]:9000", Protocol::Ddp, "::1", 9000, 0},
+    };
+    for (const Case& c : cases) {
+        const ParsedOutput p = parseOutputUrl(c.url);
+        ASSERT_TRUE(p.spec) << c.url << ": " << p.error;
+        EXPECT_EQ(p.spec->protocol, c.protocol) << c.url;
+        EXPECT_EQ(p.spec->host, c.host) << c.url;
+        EXPECT_EQ(p.spec->port, c.port) << c.url;
+        EXPECT_EQ(p.spec->universe, c.universe) << c.url;
+        EXPECT_EQ(p.spec->mapping, Mapping{}) << c.url;
+        EXPECT_FALSE(p.spec->oneChannel) << c.url;
+    }
+}
+
+TEST(OutputUrl, OptionsAndSerial) {
+    ParsedOutput p = parseOutputUrl("ddp://192.168.4.1?layout=serpentine&start=bottom-left&on=ffffff");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->mapping.layout, Layout::Serpentine);
+    EXPECT_EQ(p.spec->mapping.start, Corner::BottomLeft);
+    EXPECT_EQ(p.spec->mapping.order, Order::Rows);
+    EXPECT_EQ(p.spec->mapping.on, (Rgb{255, 255, 255}));
+    EXPECT_EQ(p.spec->mapping.off, (Rgb{0, 0, 0}));
+
+    p = parseOutputUrl("e131://h/1?channels=1&order=columns&off=0a0B0c&start=top-right");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_TRUE(p.spec->oneChannel);
+    EXPECT_EQ(p.spec->mapping.order, Order::Columns);
+    EXPECT_EQ(p.spec->mapping.start, Corner::TopRight);
+    EXPECT_EQ(p.spec->mapping.off, (Rgb{10, 11, 12}));
+
+    p = parseOutputUrl("serial:///dev/ttyUSB0?baud=115200&protocol=adalight");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->protocol, Protocol::Serial);
+    EXPECT_EQ(p.spec->device, "/dev/ttyUSB0");
+    EXPECT_EQ(p.spec->baud, 115200);
+    EXPECT_EQ(p.spec->framing, SerialFraming::Adalight);
+
+    p = parseOutputUrl("serial:///dev/ttyACM1?protocol=mono&baud=9600");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->device, "/dev/ttyACM1");
+    EXPECT_EQ(p.spec->baud, 9600);
+    EXPECT_EQ(p.spec->framing, SerialFraming::Mono);
+    p = parseOutputUrl("serial:///dev/ttyS0?protocol=tpm2");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->framing, SerialFraming::Tpm2);
+    EXPECT_EQ(p.spec->baud, 115200);
+}
+
+TEST(OutputUrl, RefusedWithAReason) {
+    struct Case {
+        const char* url;
+        const char* reason;  // a part of the message
+    } cases[] = {
+        {"", "not a URL"},
+        {"192.168.4.1", "not a URL"},
+        {"http://x", "unknown protocol \"http\""},
+        {"ddp://", "no host"},
+        {"ddp://:4048", "no host"},
+        {"ddp://host:", "no port after the colon"},
+        {"ddp://host:0", "bad port \"0\""},
+        {"ddp://host:65536", "bad port \"65536\""},
+        {"ddp://host:12ab", "bad port \"12ab\""},
+        {"ddp://host/5", "DDP takes no universe"},
+        {"ddp://multicast", "multicast is for E1.31 only"},
+        {"e131://host/0", "universe 0 out of range: 1 to 63998"},
+        {"e131://host/63999", "universe 63999 out of range: 1 to 63998"},
+        {"e131://host/x", "bad universe \"x\""},
+        {"artnet://host/32767", "universe 32767 out of range: 0 to 32766"},
+        {"artnet://host/-1", "bad universe \"-1\""},
+        {"ddp://host?layout=zigzag", "bad value \"zigzag\" for layout: one of rows, serpentine"},
+        {"ddp://host?start=middle", "bad value \"middle\" for start"},
+        {"ddp://host?order=diagonal", "bad value \"diagonal\" for order"},
+        {"ddp://host?on=red", "bad colour \"red\" for on"},
+        {"ddp://host?off=12345g", "bad colour \"12345g\" for off"},
+        {"ddp://host?channels=1", "unknown option \"channels\""},
+        {"e131://host?channels=2", "bad value \"2\" for channels"},
+        {"ddp://host?baud=9600", "unknown option \"baud\""},
+        {"ddp://host?layout", "option \"layout\" has no value"},
+        {"serial://", "no device"},
+        {"serial:///", "no device"},
+        {"serial://dev/ttyUSB0", "no device"},
+        {"serial:///dev/ttyUSB0?baud=fast", "bad baud rate \"fast\""},
+        {"serial:///dev/ttyUSB0?baud=0", "bad baud rate \"0\""},
+        {"serial:///dev/ttyUSB0?protocol=dmx", "bad value \"dmx\" for protocol: one of adalight, tpm2, mono"},
+        {"serial:///dev/ttyUSB0?channels=1", "unknown option \"channels\""},
+    };
+    for (const Case& c : cases) {
+        const ParsedOutput p = parseOutputUrl(c.url);
+        EXPECT_FALSE(p.spec) << c.url;
+        EXPECT_EQ(p.error.rfind(std::string("output \"") + c.url + "\": ", 0), 0u) << p.error;
+        EXPECT_NE(p.error.find(c.reason), std::string::npos) << c.url << " gave: " << p.error;
+    }
+    // One channel per LED takes one universe, so the last one is free.
+    EXPECT_TRUE(parseOutputUrl("e131://host/63999?channels=1").spec);
+    EXPECT_TRUE(parseOutputUrl("artnet://host/32767?channels=1").spec);
+}
+
+// ---- mapping ----
+
+TEST(PixelMapping, CornersOfEveryWiring) {
+    struct Case {
+        Layout layout;
+        Corner start;
+        Order order;
+        int cell0, cell15, cell16, cell255;
+    } cases[] = {
+        {Layout::Rows, Corner::TopLeft, Order::Rows, 0, 15, 16, 255},
+        {Layout::Rows, Corner::TopRight, Order::Rows, 15, 0, 31, 240},
+        {Layout::Rows, Corner::BottomLeft, Order::Rows, 240, 255, 224, 15},
+        {Layout::Rows, Corner::BottomRight, Order::Rows, 255, 240, 239, 0},
+        {Layout::Serpentine, Corner::TopLeft, Order::Rows, 0, 15, 31, 240},
+        {Layout::Serpentine, Corner::TopRight, Order::Rows, 15, 0, 16, 255},
+        {Layout::Serpentine, Corner::BottomLeft, Order::Rows, 255, 240, 224, 15},
+        {Layout::Serpentine, Corner::BottomRight, Order::Rows, 240, 255, 239, 0},
+        {Layout::Rows, Corner::TopLeft, Order::Columns, 0, 240, 1, 255},
+        {Layout::Rows, Corner::TopRight, Order::Columns, 240, 0, 241, 15},
+        {Layout::Rows, Corner::BottomLeft, Order::Columns, 15, 255, 14, 240},
+        {Layout::Rows, Corner::BottomRight, Order::Columns, 255, 15, 254, 0},
+        {Layout::Serpentine, Corner::TopLeft, Order::Columns, 0, 255, 1, 240},
+        {Layout::Serpentine, Corner::TopRight, Order::Columns, 255, 0, 254, 15},
+        {Layout::Serpentine, Corner::BottomLeft, Order::Columns, 15, 240, 14, 255},
+        {Layout::Serpentine, Corner::BottomRight, Order::Columns, 240, 15, 241, 0},
+    };
+    for (const Case& c : cases) {
+        Mapping m;
+        m.layout = c.layout;
+        m.start = c.start;
+        m.order = c.order;
+        const std::string name = std::to_string(static_cast<int>(c.layout)) + "/" +
+                                 std::to_string(static_cast<int>(c.start)) + "/" +
+                                 std::to_string(static_cast<int>(c.order));
+        EXPECT_EQ(pixelIndex(0, m), c.cell0) << name;
+        EXPECT_EQ(pixelIndex(15, m), c.cell15) << name;
+        EXPECT_EQ(pixelIndex(16, m), c.cell16) << name;
+        EXPECT_EQ(pixelIndex(255, m), c.cell255) << name;
+        // Every wiring is a permutation: no two cells on one pixel.
+        std::bitset<kCells> seen;
+        for (int cell = 0; cell < kCells; ++cell) seen.set(static_cast<std::size_t>(pixelIndex(cell, m)));
+        EXPECT_TRUE(seen.all()) << name;
+    }
+}
+
+TEST(PixelMapping, FramesCarryTheColoursAtTheMappedPixels) {
+    Mapping m;
+    m.start = Corner::BottomRight;  // cell 255 is pixel 0, cell 0 pixel 255
+    m.on = Rgb{0x11, 0x22, 0x33};
+    m.off = Rgb{0x01, 0x02, 0x03};
+    const auto rgb = rgbFrame(cells({255}), m);
+    EXPECT_EQ(rgb[0], 0x11);
+    EXPECT_EQ(rgb[1], 0x22);
+    EXPECT_EQ(rgb[2], 0x33);
+    for (std::size_t i = 3; i < rgb.size(); i += 3) {
+        ASSERT_EQ(rgb[i], 0x01) << i;
+        ASSERT_EQ(rgb[i + 1], 0x02) << i;
+        ASSERT_EQ(rgb[i + 2], 0x03) << i;
+    }
+    const auto levels = levelFrame(cells({0}), m);
+    EXPECT_EQ(levels[255], 0x33);
+    EXPECT_EQ(levels[0], 0x03);
+}
+
+// ---- packets ----
+
+TEST(Packets, DdpHeaderAndPixels) {
+    Bytes rgb = zeros(768);
+    rgb[0] = 0xff;  // pixel 0 red
+    rgb[767] = 0x7f;
+    const Bytes expected = concat({hex("41 05 0b 01 00 00 00 00 03 00"), rgb});
+    EXPECT_EQ(ddpPacket(5, rgb), expected);
+}
+
+// The 126 octets before the DMX data of an E1.31 data packet for `count`
+// channels, written out from the standard's table of octets.
+Bytes e131Header(const std::string& rootLength, const std::string& framingLength, std::uint8_t sequence,
+                 std::uint8_t options, const std::string& universe, const std::string& dmpLength,
+                 const std::string& count) {
+    std::ostringstream seq, opt;
+    seq << std::hex << int{sequence};
+    opt << std::hex << int{options};
+    return concat({
+        hex("00 10 00 00 41 53 43 2d 45 31 2e 31 37 00 00 00"),  // preamble, post-amble, ACN id
+        hex(rootLength), hex("00 00 00 04"), Bytes(16, 0x4c),    // flags & length, vector, CID
+        hex(framingLength), hex("00 00 00 02"),
+        hex("4c 41 4d 50 47 52 49 44"), zeros(56),                // "LAMPGRID", NUL-padded to 64
+        hex("64 00 00"), hex(seq.str()), hex(opt.str()), hex(universe),
+        hex(dmpLength), hex("02 a1 00 00 00 01"), hex(count), hex("00"),
+    });
+}
+
+TEST(Packets, E131DataPacketsOfBothSizes) {
+    const Cid cid = [] { Cid c; c.fill(0x4c); return c; }();
+    Bytes data510 = zeros(510);
+    data510[0] = 0xff;
+    // 636 octets: root PDU 620 (0x26c), framing 598 (0x256), DMP 521 (0x209), 511 values.
+    EXPECT_EQ(e131Packet(cid, 1, 0, false, data510),
+              concat({e131Header("72 6c", "72 56", 0, 0, "00 01", "72 09", "01 ff"), data510}));
+    // 384 octets: 368 (0x170), 346 (0x15a), 269 (0x10d), 259 values; terminated.
+    Bytes data258 = zeros(258);
+    data258[257] = 0x33;
+    EXPECT_EQ(e131Packet(cid, 0x1234, 0xfe, true, data258),
+              concat({e131Header("71 70", "71 5a", 0xfe, 0x40, "12 34", "71 0d", "01 03"), data258}));
+    // 382 octets, one channel per LED: 366 (0x16e), 344 (0x158), 267 (0x10b), 257 values.
+    EXPECT_EQ(e131Packet(cid, 9, 3, false, zeros(256)),
+              concat({e131Header("71 6e", "71 58", 3, 0, "00 09", "71 0b", "01 01"), zeros(256)}));
+}
+
+TEST(Packets, ArtDmx) {
+    Bytes data = zeros(510);
+    data[1] = 0x80;
+    EXPECT_EQ(artDmxPacket(0x1234, 7, data),
+              concat({hex("41 72 74 2d 4e 65 74 00 00 50 00 0e 07 00 34 12 01 fe"), data}));
+    // An odd count is padded to an even length.
+    EXPECT_EQ(artDmxPacket(1, 255, hex("05 06 07")),
+              hex("41 72 74 2d 4e 65 74 00 00 50 00 0e ff 00 01 00 00 04 05 06 07 00"));
+}
+
+TEST(Packets, SerialFramings) {
+    Bytes rgb = zeros(768);
+    rgb[2] = 0x20;
+    EXPECT_EQ(adalightFrame(rgb), concat({hex("41 64 61 00 ff aa"), rgb}));
+    EXPECT_EQ(adalightFrame(zeros(3 * 300)), concat({hex("41 64 61 01 2b 7f"), zeros(900)}));
+    EXPECT_EQ(tpm2Frame(rgb), concat({hex("c9 da 03 00"), rgb, hex("36")}));
+    // Mono: row by row, the left half first, bit 0 the leftmost column.
+    const auto bits = bitFrame(cells({0, 7, 8, 15, 16, 255}), Mapping{});
+    EXPECT_EQ(Bytes(bits.begin(), bits.end()), concat({hex("81 81 01"), zeros(28), hex("80")}));
+}
+
+// ---- streams and pacing ----
+
+TEST(FramePacing, ChangesAtMostSixtyTimesASecondAndASecondOfRepeat) {
+    const ScanPicture a = cells({1}), b = cells({2});
+    struct Step {
+        const ScanPicture* picture;
+        std::int64_t ns;
+        bool sent;
+    } steps[] = {
+        {&a, 5'000'000, true},        // the first scan always goes
+        {&a, 21'000'000, false},      // unchanged
+        {&b, 21'666'666, false},      // changed, but 1/60 s is not up yet
+        {&b, 21'666'667, true},       // 16 666 667 ns after the last send
+        {&a, 37'000'000, false},
+        {&a, 38'333'334, true},
+        {&a, 1'038'333'333, false},   // a second less one nanosecond
+        {&a, 1'038'333'334, true},    // the keep-alive
+        {&a, 2'038'333'334, true},
+        {&b, 2'038'333'334, false},
+    };
+    FramePacer pacer;
+    for (const Step& s : steps) EXPECT_EQ(pacer.scan(*s.picture, s.ns), s.sent) << s.ns;
+    pacer.reset();
+    EXPECT_TRUE(pacer.scan(a, 2'040'000'000));  // a new stream starts with a send
+}
+
+TEST(OutputStreams, DdpSequenceRunsOneToFifteen) {
+    OutputStream s(*parseOutputUrl("ddp://h").spec, Cid{});
+    for (int i = 1; i <= 31; ++i) {
+        const auto p = s.frame(ScanPicture{});
+        ASSERT_EQ(p.size(), 1u);
+        EXPECT_EQ(p[0].bytes[1], (i - 1) % 15 + 1);
+    }
+}
+
+TEST(OutputStreams, E131SwitchOffSendsDarkThenThreeTerminatedPerUniverse) {
+    Cid cid;
+    cid.fill(0x4c);
+    OutputStream s(*parseOutputUrl("e131://h/5?on=0000ff").spec, cid);
+    auto lit = s.scanCompleted(cells({0, 255}), 1'000);
+    ASSERT_EQ(lit.size(), 2u);
+    EXPECT_EQ(lit[0].universe, 5);
+    EXPECT_EQ(lit[1].universe, 6);
+    // Cell 0 is pixel 0 (channels 1-3) in universe 5; cell 255 is pixel 255,
+    // the last of the 86 pixels of universe 6.
+    EXPECT_EQ(Bytes(lit[0].bytes.begin() + 126, lit[0].bytes.begin() + 129), hex("00 00 ff"));
+    EXPECT_EQ(Bytes(lit[1].bytes.end() - 3, lit[1].bytes.end()), hex("00 00 ff"));
+    EXPECT_EQ(lit[0].bytes.size(), 636u);
+    EXPECT_EQ(lit[1].bytes.size(), 384u);
+    EXPECT_TRUE(s.scanCompleted(cells({0, 255}), 2'000).empty());
+
+    const auto off = s.switchedOff();
+    ASSERT_EQ(off.size(), 8u);
+    for (std::size_t i = 0; i < off.size(); ++i) {
+        const Bytes& b = off[i].bytes;
+        EXPECT_EQ(off[i].universe, 5 + i % 2) << i;
+        EXPECT_EQ(b[113] * 256 + b[114], 5 + static_cast<int>(i % 2)) << i;
+        EXPECT_EQ(b[111], 1 + i / 2) << i;                 // per universe: 0 was the lit frame
+        EXPECT_EQ(b[112], i < 2 ? 0x00 : 0x40) << i;       // the dark frame, then terminated
+        EXPECT_EQ(Bytes(b.begin() + 126, b.end()), zeros(b.size() - 126)) << i;
+    }
+    // Switched on again: the first scan goes at once.
+    EXPECT_EQ(s.scanCompleted(cells({0, 255}), 3'000).size(), 2u);
+}
+
+TEST(OutputStreams, MulticastGroupsOfUniverses) {
+    EXPECT_EQ(e131MulticastGroup(1), 0xEFFF0001u);       // 239.255.0.1
+    EXPECT_EQ(e131MulticastGroup(0x1234), 0xEFFF1234u);  // 239.255.18.52
+    EXPECT_EQ(e131MulticastGroup(63999), 0xEFFFF9FFu);   // 239.255.249.255
+}
+
+TEST(OutputStreams, ArtNetOneChannelAndSequence) {
+    OutputStream s(*parseOutputUrl("artnet://h/3?channels=1").spec, Cid{});
+    for (int i = 1; i <= 256; ++i) {
+        const auto p = s.frame(cells({17}));
+        ASSERT_EQ(p.size(), 1u);
+        const Bytes& b = p[0].bytes;
+        ASSERT_EQ(b.size(), 18u + 256u);
+        EXPECT_EQ(b[12], (i - 1) % 255 + 1);              // 1 to 255, never 0
+        EXPECT_EQ(b[14], 3);
+        EXPECT_EQ(b[16] * 256 + b[17], 256);
+        EXPECT_EQ(b[18 + 17], 255);
+        EXPECT_EQ(b[18 + 16], 0);
+    }
+    const auto off = s.switchedOff();
+    ASSERT_EQ(off.size(), 1u);  // no termination packets outside E1.31
+    EXPECT_EQ(Bytes(off[0].bytes.begin() + 18, off[0].bytes.end()), zeros(256));
+}
+
+TEST(OutputStreams, SerialFramingsOfAPicture) {
+    OutputStream ada(*parseOutputUrl("serial:///dev/x?protocol=adalight&on=00ff00").spec, Cid{});
+    const Bytes a = ada.frame(cells({1}))[0].bytes;
+    ASSERT_EQ(a.size(), 6u + 768u);
+    EXPECT_EQ(Bytes(a.begin() + 6 + 3, a.begin() + 6 + 6), hex("00 ff 00"));
+    OutputStream mono(*parseOutputUrl("serial:///dev/x?protocol=mono&start=top-right").spec, Cid{});
+    const Bytes m = mono.frame(cells({15}))[0].bytes;  // top right is pixel 0
+    EXPECT_EQ(m, concat({hex("01"), zeros(31)}));
+    OutputStream tpm2(*parseOutputUrl("serial:///dev/x?protocol=tpm2").spec, Cid{});
+    EXPECT_EQ(tpm2.switchedOff()[0].bytes, concat({hex("c9 da 03 00"), zeros(768), hex("36")}));
+}
+
+}  // namespace
+}  // namespace lampgrid::outputs
