@@ -26,7 +26,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   sox imagemagick
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libxcb1-dev
   dpkg-dev file lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
 )
 

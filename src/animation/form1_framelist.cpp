@@ -53,7 +53,9 @@ void Form1::Command25_Click() {
     if (FrameCount == kMaxAddedFrames + 1) FrameCount = kMaxAddedFrames;
     if (FrameCount == kMaxAddedFrames) controls.cmd(25).visible = false;
     try {
-        Frames.resize(kCells * static_cast<std::size_t>(FrameCount), 0);
+        const std::size_t cells = kCells * static_cast<std::size_t>(FrameCount);
+        if (cells > Frames.capacity()) Frames.reserve(storeCapacityFor(cells));
+        Frames.resize(cells, 0);
     } catch (const std::bad_alloc&) {
         // Only a loaded file can make the store that large; keep it whole
         // rather than end the program.

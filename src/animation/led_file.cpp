@@ -10,7 +10,12 @@
 namespace lampgrid {
 
 namespace {
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Pieces of the file that stay in the cache while the parser goes through
+// them: measured faster than larger ones, whose bytes have left the cache
+// again by the time they are parsed.
+constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
+// What the writer encodes at a time before handing it to the file.
+constexpr std::size_t kWriteChunkBytes = std::size_t{1} << 20;
 
 std::string parseRefusal(const LedParser& parser, std::size_t cellCount) {
     if (parser.lines() >= cellCount) {
@@ -30,10 +35,14 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
         return std::nullopt;
     }
     try {
-        std::vector<std::uint8_t> cells(kCells * static_cast<std::size_t>(frames), 0);
-        const auto chunk = std::make_unique<char[]>(kChunkBytes);
+        // Room to spare, so that the first frames added after a Load do not
+        // copy the whole store.
+        std::vector<std::uint8_t> cells;
+        cells.reserve(storeCapacityFor(kCells * static_cast<std::size_t>(frames)));
+        cells.resize(kCells * static_cast<std::size_t>(frames), 0);
+        const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
         LedParser parser(cells.data(), cells.size());
-        const ReadEnd end = readPieces(file, chunk.get(), kChunkBytes, [&](const char* data, std::size_t size) {
+        const ReadEnd end = readPieces(file, chunk.get(), kReadChunkBytes, [&](const char* data, std::size_t size) {
             return parser.feed(data, size);
         }, refusal);
         if (end == ReadEnd::Refused) return std::nullopt;
@@ -81,7 +90,7 @@ std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit) 
 }
 
 bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells) {
-    constexpr std::size_t kCellsPerChunk = kChunkBytes / kLedMaxLineBytes;
+    constexpr std::size_t kCellsPerChunk = kWriteChunkBytes / kLedMaxLineBytes;
     try {
         const auto chunk = std::make_unique<char[]>(kCellsPerChunk * kLedMaxLineBytes + 1);
         for (std::size_t at = 0; at < cells.size(); at += kCellsPerChunk) {

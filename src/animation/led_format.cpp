@@ -1,6 +1,7 @@
 #include "animation/led_format.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "grid/grid.h"
@@ -17,6 +18,66 @@ namespace {
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Eight standard lines " d \r\n" take exactly five 8-byte words, so they are
+// recognised with a few word compares rather than 40 byte tests. Each word
+// is compared with the digits' low halves masked off; the digits are then
+// checked to be 0..9 by adding 6 to their low halves, which carries into
+// bit 4 from 10 up. The constants are built from the bytes themselves, so
+// they fit the machine's byte order.
+struct EightLines {
+    std::array<std::uint64_t, 5> mask{}, pattern{}, low{}, carry{};
+    EightLines() {
+        std::array<unsigned char, 40> m{}, pat{}, l{}, c{};
+        for (int k = 0; k < 8; ++k) {
+            const char line[5] = {' ', '0', ' ', '\r', '\n'};
+            for (int i = 0; i < 5; ++i) {
+                const int at = 5 * k + i;
+                m[at] = i == 1 ? 0xF0 : 0xFF;
+                pat[at] = static_cast<unsigned char>(line[i]);
+                l[at] = i == 1 ? 0x0F : 0x00;
+                c[at] = i == 1 ? 0x10 : 0x00;
+            }
+        }
+        std::memcpy(mask.data(), m.data(), 40);
+        std::memcpy(pattern.data(), pat.data(), 40);
+        std::memcpy(low.data(), l.data(), 40);
+        std::memcpy(carry.data(), c.data(), 40);
+        // Six added to each digit's low half: 0x06 where the carry bit is 0x10.
+        for (int w = 0; w < 5; ++w) six[w] = carry[w] / 0x10 * 0x06;
+    }
+    std::array<std::uint64_t, 5> six{};
+
+    // Whether the 40 bytes at `p` are eight standard lines; if so their
+    // values are written to `out`.
+    bool take(const char* p, std::uint8_t* out) const {
+        std::uint64_t w[5];
+        std::memcpy(w, p, 40);
+        std::uint64_t bad = 0;
+        for (int i = 0; i < 5; ++i) {
+            bad |= (w[i] & mask[i]) ^ pattern[i];
+            bad |= ((w[i] & low[i]) + six[i]) & carry[i];
+        }
+        if (bad != 0) return false;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Line k's digit is byte 5k + 1 of the forty: gathered into one
+            // word, lowest byte first.
+            const std::uint64_t v = ((w[0] >> 8) & 0xF) | (((w[0] >> 48) & 0xF) << 8) | (((w[1] >> 24) & 0xF) << 16) |
+                                    ((w[2] & 0xF) << 24) | (((w[2] >> 40) & 0xF) << 32) |
+                                    (((w[3] >> 16) & 0xF) << 40) | (((w[3] >> 56) & 0xF) << 48) |
+                                    (((w[4] >> 32) & 0xF) << 56);
+            std::memcpy(out, &v, 8);
+        } else {
+            for (int k = 0; k < 8; ++k) out[k] = static_cast<std::uint8_t>(p[5 * k + 1] - '0');
+        }
+        return true;
+    }
+};
+
+const EightLines& eightLines() {
+    static const EightLines e;
+    return e;
+}
 
 }  // namespace
 
@@ -40,6 +101,7 @@ bool LedParser::feed(const char* data, std::size_t size) {
     bool afterCr = afterCr_;
     Line line = current_;
     bool ok = true;
+    const EightLines& eight = eightLines();
 
     const char* p = data;
     const char* const end = data + size;
@@ -51,7 +113,15 @@ bool LedParser::feed(const char* data, std::size_t size) {
                 continue;
             }
         }
-        // Nearly every line of a real file is " d \r\n": take it whole.
+        // Nearly every line of a real file is " d \r\n": take them eight at
+        // a time while they last, then one at a time.
+        if (!line.open) {
+            while (end - p >= 40 && count - n >= 8 && eight.take(p, cells + n)) {
+                n += 8;
+                p += 40;
+            }
+            if (p == end) break;
+        }
         if (!line.open && end - p >= 5 && p[0] == ' ' && isDigit(p[1]) && p[2] == ' ' && p[3] == '\r' &&
             p[4] == '\n') {
             if (n >= count) {

@@ -16,6 +16,17 @@ inline constexpr std::size_t frameOffset(std::int32_t frame) {
     return static_cast<std::size_t>(frame - 1) * kCells;
 }
 
+// The room to keep for a store of `cells` cells, so that the frames added
+// to it one by one go into room already there rather than copying the whole
+// store each time it is full: a large loaded animation would otherwise be
+// copied, and for a moment held twice, by the first "Add image". Room that
+// is never written costs address space only, not memory.
+inline constexpr std::size_t storeCapacityFor(std::size_t cells) {
+    constexpr std::size_t kMinSpareCells = std::size_t{64} * kCells;
+    const std::size_t spare = cells / 16 > kMinSpareCells ? cells / 16 : kMinSpareCells;
+    return cells + spare;
+}
+
 // "Add image" stops offering itself at this many frames.
 inline constexpr std::int32_t kMaxAddedFrames = 50;
 

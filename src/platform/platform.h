@@ -98,6 +98,10 @@ public:
     // Runs events as they come until monotonicNs() >= deadline, then returns.
     // Events handled inside may themselves wait (nesting).
     virtual void waitUntil(std::int64_t deadlineNs) = 0;
+    // The board's refresh loop has begun (or ended) on the calling thread:
+    // its waits are what the board's steady light depends on, and a
+    // platform may schedule them more strictly meanwhile.
+    virtual void setRefreshing(bool /*on*/) {}
 };
 
 enum class DialogKind { Open, Save };

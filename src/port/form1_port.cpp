@@ -38,9 +38,16 @@ void Form1::Command19_Click() {
 void Form1::runRefresh() {
     struct RefreshGuard {
         bool& flag;
-        explicit RefreshGuard(bool& f) : flag(f) { flag = true; }
-        ~RefreshGuard() { flag = false; }
-    } guard(refreshRunning_);
+        EventLoop& events;
+        RefreshGuard(bool& f, EventLoop& e) : flag(f), events(e) {
+            flag = true;
+            events.setRefreshing(true);
+        }
+        ~RefreshGuard() {
+            events.setRefreshing(false);
+            flag = false;
+        }
+    } guard(refreshRunning_, platform.events);
 
     PortIo& port = platform.port;
     while (LptOn != 0) {

@@ -4,6 +4,7 @@
 // art is being drawn.
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -21,8 +22,17 @@ bool hasArt(const QString& name);
 // An icon that renders the SVG crisply at any size and pixel ratio; a null
 // icon when the picture is missing.
 QIcon artIcon(const QString& name);
+// The same as a button's face: the picture is read and rendered only when
+// the button is first painted, once for each size, mode and pixel ratio,
+// and the icon for a name is made once. Start-up sets some forty faces
+// before the window is shown, and the SVG icon engine would parse each
+// picture then and again when it is painted.
+QIcon artFace(const QString& name);
 // The picture rendered at `width` × `height` logical pixels for a screen of
-// `pixelRatio`; a null pixmap when it is missing.
-QPixmap renderArt(const QString& name, int width, int height, qreal pixelRatio);
+// `pixelRatio`, over `ground`; a null pixmap when it is missing. An opaque
+// ground makes an opaque pixmap, which is copied onto the screen rather
+// than blended.
+QPixmap renderArt(const QString& name, int width, int height, qreal pixelRatio,
+                  const QColor& ground = Qt::transparent);
 
 }  // namespace lampgrid::view

@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
 
 #include "view/art.h"
 #include "view/form1_layout.h"
@@ -106,7 +108,10 @@ void BoardView::showCells(const std::array<bool, kCells>& cells) {
 void BoardView::preparePictures(qreal ratio) {
     if (ratio == pictureRatio_) return;
     pictureRatio_ = ratio;
-    board_ = renderArt(QStringLiteral("board"), kBoardPixels, kBoardPixels, ratio);
+    // Opaque, so that repainting a cell copies its pixels instead of
+    // blending them (which Qt spreads over a pool of threads for large
+    // areas, waking them on every step of a playback).
+    board_ = renderArt(QStringLiteral("board"), kBoardPixels, kBoardPixels, ratio, QColor(72, 72, 76));
     if (board_.isNull()) board_ = plainBoard(ratio);
     led_ = renderArt(QStringLiteral("led_lit"), kCellPixels, kCellPixels, ratio);
     if (led_.isNull()) led_ = plainLed(ratio);
@@ -118,14 +123,34 @@ void BoardView::paintEvent(QPaintEvent* event) {
     preparePictures(devicePixelRatioF() * zoom_);
     QPainter p(this);
     p.scale(zoom_, zoom_);
-    const QRect pixelsArea = event->rect();
-    const QRectF area(pixelsArea.x() / zoom_, pixelsArea.y() / zoom_, pixelsArea.width() / zoom_,
-                      pixelsArea.height() / zoom_);
-    p.drawPixmap(area, board_, QRectF(area.topLeft() * pictureRatio_, area.size() * pictureRatio_));
-    for (int c = 0; c < kCells; ++c) {
-        if (!lit_[static_cast<std::size_t>(c)]) continue;
-        const QRect cell = cellRect(c);
-        if (QRectF(cell).intersects(area)) p.drawPixmap(cell.topLeft(), led_);
+    // Area by area of what changed, not the box around it all: a playback
+    // step that changes cells at opposite corners repaints only those.
+    const QRectF grid(kGridOrigin, kGridOrigin, 16 * kCellPixels, 16 * kCellPixels);
+    auto first = [](qreal at) {
+        return std::clamp(static_cast<int>(std::floor((at - kGridOrigin) / kCellPixels)), 0, 15);
+    };
+    for (const QRect& pixels : event->region()) {
+        // The area in the design's units, which the painter scales.
+        const QRectF area(pixels.x() / zoom_, pixels.y() / zoom_, pixels.width() / zoom_, pixels.height() / zoom_);
+        p.drawPixmap(area, board_, QRectF(area.topLeft() * pictureRatio_, area.size() * pictureRatio_));
+        if (!grid.intersects(area)) continue;
+        // The cells the area touches, and of those the lit ones.
+        bool clipped = false;
+        for (int row = first(area.top()); row <= first(area.bottom()); ++row) {
+            for (int col = first(area.left()); col <= first(area.right()); ++col) {
+                const int c = 16 * row + col;
+                if (!lit_[static_cast<std::size_t>(c)]) continue;
+                const QRectF cell(cellRect(c));
+                if (!cell.intersects(area)) continue;
+                // A lens across two areas would otherwise be laid over itself.
+                if (!area.contains(cell) && !clipped) {
+                    p.setClipRect(area);
+                    clipped = true;
+                }
+                p.drawPixmap(cellRect(c).topLeft(), led_);
+            }
+        }
+        if (clipped) p.setClipping(false);
     }
 }
 

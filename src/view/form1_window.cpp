@@ -239,7 +239,7 @@ void Form1Window::syncButton(int n) {
     const bool tooltipChanged = !shown.known || shown.tooltip != model.tooltip;
 
     if (faceChanged) {
-        const QIcon icon = artIcon(face);
+        const QIcon icon = artFace(face);
         button->setIcon(icon);
         shown.face = face;
     }

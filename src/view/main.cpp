@@ -52,6 +52,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // With shared-memory images Qt waits for the X server to let go of the
+    // last frame's pixels before it paints the next, and that wait, as long
+    // as the server takes to be scheduled, falls inside a row of the board's
+    // refresh loop. The window is small: sending its pixels costs less.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lampgrid"));
     QApplication::setOrganizationName(QStringLiteral("lampgrid"));

@@ -2,9 +2,17 @@
 // read of the same bytes. Every allocation is counted, so the figures show
 // the peak memory a load takes beside its store, and that it does not
 // allocate per line.
+//
+// LoadSaveBesidePlainIo/N, for 100 000 and 800 000 frames (128 MB and 1 GB):
+// in each round a plain read of the file, Load, a plain write of the same
+// bytes and Save, so the ratios (load_x_read, save_x_write) compare figures
+// of the same moment. AddAfterLoad/N: the first "Add image" after a Load of
+// N frames, with the memory it allocates.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +20,14 @@
 #include <new>
 #include <random>
 
+#include <chrono>
+#include <cstdio>
+
 #include "animation/led_file.h"
 #include "platform/files/posix_files.h"
 #include "animation/led_format.h"
+#include "app/form1.h"
+#include "platform/sim/sim_platform.h"
 
 namespace {
 
@@ -185,6 +198,115 @@ void EncodeInMemory(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+
+// A store of `frames` random frames and its file, made once per size.
+struct Sized {
+    std::vector<std::uint8_t> cells;
+    std::string path;
+};
+
+const Sized& sized(std::size_t frames) {
+    static std::map<std::size_t, Sized> made;
+    auto it = made.find(frames);
+    if (it != made.end()) return it->second;
+    Sized s;
+    s.cells.resize(256 * frames);
+    std::mt19937 rng(2);
+    for (std::size_t i = 0; i < s.cells.size(); i += 32) {
+        const std::uint32_t bits = rng();
+        for (std::size_t j = 0; j < 32 && i + j < s.cells.size(); ++j) s.cells[i + j] = (bits >> j) & 1u;
+    }
+    s.path = (folder() / ("sized-" + std::to_string(frames) + ".led")).string();
+    if (!lampgrid::writeLedFile(s.path, s.cells)) std::abort();
+    return made.emplace(frames, std::move(s)).first->second;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void LoadSaveBesidePlainIo(benchmark::State& state) {
+    const Sized& s = sized(static_cast<std::size_t>(state.range(0)));
+    const std::size_t bytes = fs::file_size(s.path);
+    const std::string plainCopy = (folder() / "plain-copy.led").string();
+    const std::string saved = (folder() / "saved.led").string();
+    constexpr std::size_t kPiece = 1 << 20;
+    const auto piece = std::make_unique<char[]>(kPiece);
+    double read = 0, load = 0, write = 0, save = 0;
+    // The bytes of the file, for the plain write, read before the rounds.
+    std::string text(bytes, '\0');
+    {
+        std::ifstream in(s.path, std::ios::binary);
+        in.read(text.data(), static_cast<std::streamsize>(bytes));
+    }
+    for (auto _ : state) {
+        read += secondsOf([&] {
+            std::FILE* f = std::fopen(s.path.c_str(), "rb");
+            while (f && std::fread(piece.get(), 1, kPiece, f) == kPiece) {
+            }
+            if (f) std::fclose(f);
+            benchmark::DoNotOptimize(piece.get());
+        });
+        load += secondsOf([&] {
+            auto cells = lampgrid::readLedFile(s.path);
+            if (!cells || cells->size() != s.cells.size()) state.SkipWithError("load failed");
+        });
+        write += secondsOf([&] {
+            std::FILE* f = std::fopen(plainCopy.c_str(), "wb");
+            for (std::size_t at = 0; f && at < bytes; at += kPiece)
+                std::fwrite(text.data() + at, 1, std::min(kPiece, bytes - at), f);
+            if (f) std::fclose(f);
+        });
+        save += secondsOf([&] {
+            if (!lampgrid::writeLedFile(saved, s.cells)) state.SkipWithError("save failed");
+        });
+        fs::remove(plainCopy);
+        fs::remove(saved);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["plain_read_ms"] = 1e3 * read / n;
+    state.counters["load_ms"] = 1e3 * load / n;
+    state.counters["load_x_read"] = load / read;
+    state.counters["plain_write_ms"] = 1e3 * write / n;
+    state.counters["save_ms"] = 1e3 * save / n;
+    state.counters["save_x_write"] = save / write;
+    std::printf("%zu frames (%.0f MB): plain read %.1f ms, Load %.1f ms (%.2f × the read); plain write %.1f ms, "
+                "Save %.1f ms (%.2f × the write)\n",
+                s.cells.size() / 256, static_cast<double>(bytes) / 1e6, 1e3 * read / n, 1e3 * load / n, load / read,
+                1e3 * write / n, 1e3 * save / n, save / write);
+}
+
+void AddAfterLoad(benchmark::State& state) {
+    const Sized& s = sized(static_cast<std::size_t>(state.range(0)));
+    double add = 0;
+    std::size_t peak = 0;
+    std::size_t storeBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lampgrid::sim::SimPlatform sim{[](const std::string&) {}};
+        lampgrid::Platform bundle = sim.platform();
+        lampgrid::Form1 form{bundle};
+        sim.setSink(&form);
+        form.Form_Load();
+        if (!form.loadAnimationFile(s.path)) state.SkipWithError("load failed");
+        storeBytes = form.Frames.size();
+        state.ResumeTiming();
+        AllocationWatch watch;
+        add += secondsOf([&] { form.Command25_Click(); });
+        peak = watch.peakAbove();
+        if (form.Frames.size() != storeBytes + 256) state.SkipWithError("no frame added");
+    }
+    state.counters["store_MB"] = static_cast<double>(storeBytes) / 1e6;
+    state.counters["add_ms"] = 1e3 * add / static_cast<double>(state.iterations());
+    state.counters["allocated_by_add_MB"] = static_cast<double>(peak) / 1e6;
+    std::printf("%zu frames: first \"Add image\" after the Load %.3f ms, allocating %.1f MB beside a store of %.0f MB\n",
+                storeBytes / 256, 1e3 * add / static_cast<double>(state.iterations()), static_cast<double>(peak) / 1e6,
+                static_cast<double>(storeBytes) / 1e6);
+}
+
 // File benchmarks count wall time: the disk is part of what they measure.
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 BENCHMARK(ReadLedFile)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
@@ -192,6 +314,8 @@ BENCHMARK(WriteLedFile)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime(
 BENCHMARK(ParseInMemory)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ParseInMemoryUncommonLines)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(EncodeInMemory)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(LoadSaveBesidePlainIo)->Arg(100000)->Arg(800000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AddAfterLoad)->Arg(100000)->Arg(800000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

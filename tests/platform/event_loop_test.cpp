@@ -122,5 +122,35 @@ TEST(QtEventLoop, RowWaitsLeaveMostOfTheCoreFree) {
     EXPECT_LT(used, wall / 3) << used / kMs << " ms of CPU in " << wall / kMs << " ms";
 }
 
+TEST(QtEventLoop, EventsWaitForAWaitWithRoomForThemButNeverForLong) {
+    LoopUnderTest t;
+    t.loop.processEvents();
+    int ran = 0;
+    QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
+    // Too little of the wait is left to begin anything that might overrun it.
+    t.loop.waitUntil(monotonicNow() + QtEventLoop::kEventSlackNs / 3);
+    EXPECT_EQ(ran, 0);
+    // A run of short waits, as the board's start sequence makes: the event
+    // gets its turn once it has waited about as long as the loop allows.
+    const std::int64_t start = monotonicNow();
+    while (ran == 0 && monotonicNow() < start + 10 * QtEventLoop::kEventStarveNs)
+        t.loop.waitUntil(monotonicNow() + 50 * kUs);
+    ASSERT_EQ(ran, 1);
+    EXPECT_LE(monotonicNow() - start, 3 * QtEventLoop::kEventStarveNs);
+    // With room enough, events run at the start of the wait.
+    QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
+    t.loop.waitUntil(monotonicNow() + 2 * QtEventLoop::kEventSlackNs);
+    EXPECT_EQ(ran, 2);
+}
+
+TEST(QtEventLoop, TheSpinShrinksToWhatThisMachinesWakeUpsNeed) {
+    LoopUnderTest t;
+    EXPECT_EQ(t.loop.spinNs(), QtEventLoop::kSpinCeilingNs) << "nothing learnt yet";
+    for (int row = 0; row < 600; ++row) t.loop.waitUntil(monotonicNow() + kMs);
+    ASSERT_GE(t.loop.learntLatenessNs(), 0);
+    EXPECT_EQ(t.loop.spinNs(), spinForLateness(t.loop.learntLatenessNs(), QtEventLoop::kRowToleranceNs,
+                                               QtEventLoop::kSpinFloorNs, QtEventLoop::kSpinCeilingNs));
+}
+
 }  // namespace
 }  // namespace lampgrid

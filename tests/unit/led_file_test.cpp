@@ -13,6 +13,7 @@
 #include "platform/files/posix_files.h"
 #include "animation/led_format.h"
 #include "app/form1.h"
+#include "grid/grid.h"
 #include "sim_window.h"
 
 namespace lampgrid {
@@ -166,6 +167,45 @@ TEST_F(LoadTest, SaveThatFailsKeepsTheCaption) {
     form.Command20_Click();
     EXPECT_EQ(form.controls.caption, "before");
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+
+TEST_F(LoadTest, AddAndDeleteAfterALoadGrowAndShrinkTheStoreInPlace) {
+    // More frames than "Add image" ever makes itself, so every click grows
+    // a store that only a file made this large.
+    constexpr int kLoaded = 3000;
+    std::vector<std::uint8_t> loaded(256u * kLoaded, 0);
+    for (std::size_t c = 0; c < loaded.size(); c += 257) loaded[c] = 1;
+    spit(dir / "big.led", formatLed(loaded));
+    ASSERT_TRUE(form.loadAnimationFile((dir / "big.led").string()));
+    ASSERT_EQ(form.FrameCount, kLoaded);
+    const std::uint8_t* const at = form.Frames.data();
+    const std::size_t room = form.Frames.capacity();
+    EXPECT_LE(room, form.Frames.size() + form.Frames.size() / 4) << "the spare room is a fraction of the store";
+    for (int i = 1; i <= 64; ++i) {
+        form.Command25_Click();
+        ASSERT_EQ(form.FrameCount, kLoaded + i);
+        ASSERT_EQ(form.Frames.size(), 256u * static_cast<std::size_t>(form.FrameCount));
+        EXPECT_EQ(form.Frames.data(), at) << "add " << i << " copied the store";
+    }
+    EXPECT_EQ(form.Frames[256u * (kLoaded + 63)], 0) << "an added frame is dark";
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), form.Frames.begin())) << "the loaded frames are kept";
+    for (int i = 1; i <= 10; ++i) form.Command26_Click();
+    EXPECT_EQ(form.FrameCount, kLoaded + 54);
+    EXPECT_EQ(form.Frames.size(), 256u * static_cast<std::size_t>(kLoaded + 54));
+    EXPECT_EQ(form.Frames.data(), at);
+    EXPECT_EQ(form.Frames.capacity(), room);
+}
+
+TEST(StoreCapacity, KeepsSpareRoomOfAFractionOfTheStore) {
+    struct Case {
+        std::size_t cells, atLeast, atMost;
+    };
+    for (const Case& c : {Case{256, 256 + 64 * 256, 256 + 64 * 256}, Case{256u * 50, 256u * 114, 256u * 114},
+                          Case{256u * 800'000, 256u * 850'000, 256u * 850'000}}) {
+        EXPECT_GE(storeCapacityFor(c.cells), c.atLeast) << c.cells;
+        EXPECT_LE(storeCapacityFor(c.cells), c.atMost) << c.cells;
+    }
 }
 
 }  // namespace

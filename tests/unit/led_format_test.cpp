@@ -128,6 +128,49 @@ TEST(LedParser, PiecesReadLikeTheWhole) {
     }
 }
 
+// Runs of standard lines with one other line anywhere among them: the runs
+// are taken many lines at a time, and must read exactly as the same text
+// fed a byte at a time, which no shortcut can take.
+TEST(LedParser, RunsOfStandardLinesReadLikeSingleBytes) {
+    const char* const others[] = {
+        " 12 \r\n",  // two digits
+        " : \r\n",   // the byte after '9'
+        " / \r\n",   // the byte before '0'
+        " 1 \n",      // no CR: the line goes on
+        " 1 \r",      // CR without LF
+        "\t1 \r\n",   // another blank in front
+        " 1\t\r\n",   // and behind
+        " 1 \r\n\n",  // a blank LF after the line
+        "  1 \r\n",  // one byte more
+        "1 \r\n",    // one byte less
+        " 9 \r\n",   // the largest single digit, standard
+        " 256 \r\n", // out of range
+    };
+    for (const char* other : others) {
+        for (int at = 0; at < 24; ++at) {
+            std::string text;
+            for (int i = 0; i < 24; ++i) text += i == at ? other : (i % 3 == 0 ? " 1 \r\n" : " 0 \r\n");
+            std::vector<std::uint8_t> whole(32, 0);
+            LedParser once(whole.data(), whole.size());
+            const bool wholeOk = once.feed(text.data(), text.size()) && once.finish();
+            std::vector<std::uint8_t> store(32, 0);
+            LedParser bytes(store.data(), store.size());
+            bool ok = true;
+            for (std::size_t i = 0; ok && i < text.size(); ++i) ok = bytes.feed(text.data() + i, 1);
+            ok = ok && bytes.finish();
+            SCOPED_TRACE(testing::Message() << "\"" << other << "\" as line " << at);
+            ASSERT_EQ(wholeOk, ok);
+            EXPECT_EQ(once.lines(), bytes.lines());
+            EXPECT_EQ(whole, store);
+        }
+    }
+    // A run that fills the store exactly, and one line more than it holds.
+    const std::string run = repeat(" 1 \r\n", 16);
+    EXPECT_EQ(parse(run, 16), std::vector<std::uint8_t>(16, 1));
+    EXPECT_FALSE(parse(run + " 0 \r\n", 16));
+    EXPECT_FALSE(parse(run, 15));
+}
+
 TEST(LedFrameCount, FollowsTheLengthRoundedDown) {
     EXPECT_EQ(ledFrameCount(0), 0);
     EXPECT_EQ(ledFrameCount(1279), 0);

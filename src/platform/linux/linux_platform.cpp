@@ -37,7 +37,7 @@ LinuxPlatform::LinuxPlatform(Options options)
           to(line);
           if (listener_) listener_(line);
       }),
-      events_(sync_),
+      events_(sync_, report_),
       timers_(sync_),
       port_(options.device ? *options.device : systemPpdevDevice(),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),

@@ -91,6 +91,7 @@ public:
     // ---- EventLoop ----
     void processEvents() override { events_.processEvents(); }
     void waitUntil(std::int64_t deadlineNs) override { events_.waitUntil(deadlineNs); }
+    void setRefreshing(bool on) override { events_.setRefreshing(on); }
     // ---- Dialogs ----
     FileDialogResult showFileDialog(const FileDialogRequest& request) override {
         return dialogs_.showFileDialog(request);
@@ -109,6 +110,7 @@ public:
     PpdevPort& port() { return port_; }
     QtAudioCapture& audio() { return audio_; }
     QtTimers& timers() { return timers_; }
+    QtEventLoop& events() { return events_; }
     InstanceLock& lock() { return lock_; }
 
 private:

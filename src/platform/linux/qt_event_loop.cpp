@@ -5,17 +5,19 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 
 namespace lampgrid {
 
 namespace {
 
-void sleepUntil(std::int64_t ns) {
+// False when a signal ended the sleep early: that wake-up says nothing of
+// the kernel's lateness. The caller looks at the clock again either way.
+bool sleepUntil(std::int64_t ns) {
     timespec at{};
     at.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     at.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    // EINTR just ends the slice early; the caller looks at the clock again.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+    return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == 0;
 }
 
 inline void relax() {
@@ -40,7 +42,8 @@ void SyncHook::runNow() {
     running_ = false;
 }
 
-QtEventLoop::QtEventLoop(SyncHook& sync) : sync_(sync) {
+QtEventLoop::QtEventLoop(SyncHook& sync, std::function<void(const std::string&)> report)
+    : sync_(sync), realtime_(std::move(report)) {
     // The default slack of 50 µs would let every sleep overrun by that much;
     // the row waits need the wake-up close to the deadline.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -48,21 +51,40 @@ QtEventLoop::QtEventLoop(SyncHook& sync) : sync_(sync) {
 
 void QtEventLoop::processEvents() {
     QCoreApplication::processEvents();
-    sync_.runIfDue(monotonicNow());
+    const std::int64_t now = monotonicNow();
+    lastEventsNs_ = now;
+    sync_.runIfDue(now);
+}
+
+void QtEventLoop::noteWake(std::int64_t lateNs) {
+    lateness_.add(lateNs);
+    // The percentile walks the whole histogram: not on every wake-up.
+    if (++sinceLearnt_ < 64) return;
+    sinceLearnt_ = 0;
+    learntNs_ = lateness_.p99Ns();
+    spinNs_ = spinForLateness(learntNs_, kRowToleranceNs, kSpinFloorNs, kSpinCeilingNs);
 }
 
 void QtEventLoop::waitUntil(std::int64_t deadlineNs) {
     std::int64_t now = monotonicNow();
     if (now >= deadlineNs) return;
-    processEvents();
-    now = monotonicNow();
-    const std::int64_t spinFrom = deadlineNs - kSpinNs;
-    while (now < spinFrom) {
-        sleepUntil(std::min(spinFrom, now + kSliceNs));
+    auto eventsFit = [&] { return deadlineNs - now >= kEventSlackNs || now - lastEventsNs_ >= kEventStarveNs; };
+    if (eventsFit()) {
+        processEvents();
         now = monotonicNow();
-        if (now < spinFrom) {
+    }
+    // After the events, which may have run long enough to lose real time.
+    realtime_.keep();
+    const std::int64_t spinFrom = deadlineNs - spinNs_;
+    while (now < spinFrom) {
+        const std::int64_t target = std::min(spinFrom, now + kSliceNs);
+        const bool slept = sleepUntil(target);
+        now = monotonicNow();
+        if (slept) noteWake(now - target);
+        if (now < spinFrom && eventsFit()) {
             processEvents();
             now = monotonicNow();
+            realtime_.keep();
         }
     }
     // The last stretch is spun, and without events, which could overrun it.

@@ -2,13 +2,15 @@
 // the board waits 1 ms per row, sixty scans a second, for as long as the
 // output is on: a wait that spins for the whole millisecond would keep a
 // core busy all that time, so a wait sleeps on absolute deadlines and spins
-// only for the last few tens of microseconds, which the kernel's wake-up
-// cannot promise.
+// only for the last stretch, which the kernel's wake-up cannot promise.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
+#include "platform/linux/realtime.h"
+#include "platform/linux/wake_lateness.h"
 #include "platform/platform.h"
 
 namespace lampgrid {
@@ -37,20 +39,45 @@ private:
 
 class QtEventLoop final : public EventLoop {
 public:
-    // The waiting tail that is spun rather than slept: covers the kernel's
-    // wake-up delay with a timer slack of 1 ns (tens of microseconds).
-    static constexpr std::int64_t kSpinNs = 80'000;
+    // The waiting tail that is spun rather than slept covers the kernel's
+    // wake-up lateness, learnt as the program runs (WakeLateness), less the
+    // lateness a row may have, between a floor and a ceiling; the ceiling
+    // until enough wake-ups are known.
+    static constexpr std::int64_t kRowToleranceNs = 20'000;
+    static constexpr std::int64_t kSpinFloorNs = 5'000;
+    static constexpr std::int64_t kSpinCeilingNs = 150'000;
     // Longest sleep between two rounds of event processing, so clicks and
     // timers are not held up by a long wait.
     static constexpr std::int64_t kSliceNs = 2'000'000;
+    // Events are only begun with at least this long left before the
+    // deadline: a repaint or a timer step started later would end after it
+    // and make the row late. They wait for the next row's wait instead...
+    static constexpr std::int64_t kEventSlackNs = 300'000;
+    // ...unless none has had the chance for this long, as in a run of waits
+    // shorter than the slack, so the window never freezes.
+    static constexpr std::int64_t kEventStarveNs = 20'000'000;
 
-    explicit QtEventLoop(SyncHook& sync);
+    explicit QtEventLoop(SyncHook& sync, std::function<void(const std::string&)> report = {});
 
     void processEvents() override;
     void waitUntil(std::int64_t deadlineNs) override;
+    void setRefreshing(bool on) override { realtime_.want(on); }
+
+    // The spin now in use, and the lateness it was learnt from (-1: not yet).
+    std::int64_t spinNs() const { return spinNs_; }
+    std::int64_t learntLatenessNs() const { return learntNs_; }
+    const RealtimeScheduling& realtime() const { return realtime_; }
 
 private:
+    void noteWake(std::int64_t lateNs);
+
     SyncHook& sync_;
+    WakeLateness lateness_;
+    std::int64_t spinNs_ = kSpinCeilingNs;
+    std::int64_t learntNs_ = -1;
+    unsigned sinceLearnt_ = 0;
+    std::int64_t lastEventsNs_ = 0;
+    RealtimeScheduling realtime_;
 };
 
 }  // namespace lampgrid

@@ -1,41 +1,51 @@
-// The wait of the board's refresh loop on the real event loop. The window's
-// own "LPT on" loop runs on the real platform, with an idle window on screen
-// and the port writes going nowhere, and is measured two ways: with the
-// platform's wait (sleep to an absolute deadline, spin the last 80 µs) and
-// with a plain busy wait that processes events until the time is up. A
-// third run opens the port, on a device that takes every write and does
-// nothing, so that what the port itself costs shows in the figures, and a
-// fourth does so without the port's watchdog thread; BM_PortRowWrites times
-// one row's writes on their own.
+// The board's refresh loop in the real window (Form1Window on LinuxPlatform),
+// with the port writes going nowhere, in four situations: the window idle,
+// playing at the fastest speed, showing the spectrum of a tone, and with
+// every core of the machine busy with other processes. In each situation,
+// one after the other in the same run, three kinds of row wait:
 //
-// Figures per run: how late each 1 ms row wait ends (50th and 99th
-// percentile, worst), how long each scan of 16 rows takes, the share of
-// scans within 16.0–16.5 ms, and the CPU the whole process used, as a share
-// of one core. LAMPGRID_BENCH_SCANS sets the scans per run (default 600,
-// about ten seconds).
+//   busy     the window's loop with a wait that processes events until the
+//            time is up: the anchor of precision, a whole core;
+//   plain_c  no window, no events: 16 × (sleep to 80 µs before the
+//            deadline, spin the rest), what a bare C program does;
+//   platform the window's loop with the platform's own wait.
+//
+// Figures per wait: the scan period of 16 rows (p50, p99), the share of
+// scans within 16.0–16.5 ms, how late each 1 ms row wait ends (p50, p99,
+// worst), the CPU of the whole process as a share of one core, and each as
+// a ratio to the busy wait of the same situation; for the platform wait
+// also the spin it learnt and whether it ran with real-time scheduling.
+// LAMPGRID_BENCH_SCANS sets the scans per wait (default 600, ten seconds).
+// The spectrum needs a sound server (eval "$(scripts/start-pulseaudio.sh)"),
+// and skips itself without one.
 #include <benchmark/benchmark.h>
 
-
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QWidget>
+#include <QDir>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "../tone_player.h"
 #include "app/form1.h"
-#include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
-#include "platform/outputs/board_outputs.h"
-#include "port/board_protocol.h"
+#include "view/form1_window.h"
 
 namespace {
 
 using namespace lampgrid;
+
+constexpr std::int64_t kMs = 1'000'000;
 
 std::int64_t cpuNs() {
     rusage r{};
@@ -50,66 +60,6 @@ int scansPerRun() {
     return n > 0 ? n : 600;
 }
 
-// Stands between the window and the real event loop: notes when each scan
-// begins (the loop processes events once at the top of every scan) and when
-// each wait ends against its deadline, and stops the output after enough
-// scans, as a click on "LPT off" would.
-class MeasuringLoop final : public EventLoop {
-public:
-    enum class Wait { Platform, Busy };
-
-    MeasuringLoop(EventLoop& real, Wait wait) : real_(real), wait_(wait) {}
-
-    void watch(Form1* form, int scans) {
-        form_ = form;
-        scans_ = scans;
-        scanStarts.reserve(static_cast<std::size_t>(scans) + 1);
-        lateNs.reserve(static_cast<std::size_t>(scans) * 16 + 16);
-    }
-
-    void processEvents() override {
-        scanStarts.push_back(monotonicNow());
-        if (static_cast<int>(scanStarts.size()) == scans_ + 1) form_->Command19_Click();
-        if (changing) form_->Frames[0] = static_cast<std::uint8_t>(1 - form_->Frames[0]);
-        real_.processEvents();
-    }
-
-    void waitUntil(std::int64_t deadlineNs) override {
-        if (wait_ == Wait::Platform)
-            real_.waitUntil(deadlineNs);
-        else
-            while (monotonicNow() < deadlineNs) QCoreApplication::processEvents();
-        lateNs.push_back(monotonicNow() - deadlineNs);
-    }
-
-    std::vector<std::int64_t> scanStarts;
-    std::vector<std::int64_t> lateNs;
-    bool changing = false;  // a new picture every scan
-
-private:
-    EventLoop& real_;
-    Wait wait_;
-    Form1* form_ = nullptr;
-    int scans_ = 0;
-};
-
-// An idle window of the size and make-up of the real one: frames of buttons
-// and a board of cells, shown, and nothing changing.
-class IdleWindow {
-public:
-    IdleWindow() {
-        auto* grid = new QGridLayout(&window_);
-        for (int i = 0; i < 256; ++i) grid->addWidget(new QLabel(" "), i / 16, i % 16);
-        for (int i = 0; i < 40; ++i) grid->addWidget(new QPushButton(QString::number(i)), 16 + i / 10, i % 10);
-        window_.resize(565, 326);
-        window_.show();
-        for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-    }
-
-private:
-    QWidget window_;
-};
-
 double percentile(std::vector<std::int64_t> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -117,138 +67,262 @@ double percentile(std::vector<std::int64_t> v, double p) {
     return static_cast<double>(v[i]);
 }
 
-// A port that takes every call and does nothing with it.
-class AcceptingPpdev final : public PpdevDevice {
+// What one kind of wait did over its scans.
+struct Figures {
+    std::vector<std::int64_t> rowEnds;  // when each row wait ended
+    std::vector<std::int64_t> lateNs;   // how long after its deadline
+    double cpuPct = 0;
+    std::size_t realtimeRows = 0;  // rows that ended with real-time scheduling held
+
+    std::map<std::string, double> summary() const {
+        std::vector<std::int64_t> scanNs;
+        for (std::size_t i = 16; i < rowEnds.size(); i += 16) scanNs.push_back(rowEnds[i] - rowEnds[i - 16]);
+        const auto inRange = std::count_if(scanNs.begin(), scanNs.end(),
+                                           [](std::int64_t ns) { return ns >= 16'000'000 && ns <= 16'500'000; });
+        return {
+            {"scan_p50_ms", percentile(scanNs, 0.50) / 1e6},
+            {"scan_p99_ms", percentile(scanNs, 0.99) / 1e6},
+            {"in_range_pct", scanNs.empty() ? 0.0 : 100.0 * static_cast<double>(inRange) / static_cast<double>(scanNs.size())},
+            {"late_p50_us", percentile(lateNs, 0.50) / 1e3},
+            {"late_p99_us", percentile(lateNs, 0.99) / 1e3},
+            {"late_max_us", percentile(lateNs, 1.0) / 1e3},
+            {"cpu_pct", cpuPct},
+        };
+    }
+};
+
+// Stands between the window and the real event loop: notes when each row
+// wait of the refresh loop ends against its deadline, and switches the
+// output off after enough scans, as a click on "LPT off" would.
+class MeasuringLoop final : public EventLoop {
 public:
-    int open(const char*) override { return 7; }
-    int ioctl(int, unsigned long, void*) override { return 0; }
-    void close(int) override {}
+    enum class Wait { Platform, Busy };
+
+    MeasuringLoop(EventLoop& real, const RealtimeScheduling& realtime) : real_(real), realtime_(realtime) {}
+
+    void start(Form1* form, Wait wait, int scans, Figures* figures) {
+        form_ = form;
+        wait_ = wait;
+        rows_ = scans * 16;
+        figures_ = figures;
+        figures_->rowEnds.reserve(static_cast<std::size_t>(rows_) + 16);
+        figures_->lateNs.reserve(static_cast<std::size_t>(rows_) + 16);
+        lastDeadline_ = 0;
+    }
+
+    void processEvents() override { real_.processEvents(); }
+    void setRefreshing(bool on) override {
+        if (wait_ == Wait::Platform) real_.setRefreshing(on);
+    }
+
+    void waitUntil(std::int64_t deadlineNs) override {
+        // Only the refresh loop's 1 ms rows count; a handler's own pauses
+        // nested in them do not.
+        const std::int64_t left = deadlineNs - monotonicNow();
+        const bool row = deadlineNs != lastDeadline_ && left > 900'000 && left <= 1'000'000;
+        if (wait_ == Wait::Platform)
+            real_.waitUntil(deadlineNs);
+        else
+            while (monotonicNow() < deadlineNs) QCoreApplication::processEvents();
+        const std::int64_t end = monotonicNow();
+        if (!row || figures_ == nullptr) return;
+        lastDeadline_ = deadlineNs;
+        figures_->rowEnds.push_back(end);
+        figures_->lateNs.push_back(end - deadlineNs);
+        if (realtime_.held()) ++figures_->realtimeRows;
+        if (static_cast<int>(figures_->rowEnds.size()) == rows_) {
+            form_->Command19_Click();
+            figures_ = nullptr;
+        }
+    }
+
+private:
+    EventLoop& real_;
+    const RealtimeScheduling& realtime_;
+    Wait wait_ = Wait::Platform;
+    Form1* form_ = nullptr;
+    int rows_ = 0;
+    Figures* figures_ = nullptr;
+    std::int64_t lastDeadline_ = 0;
 };
 
-enum class Port { Nowhere, Open, OpenWithoutWatchdog };
+void sleepUntil(std::int64_t ns) {
+    timespec at{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+    }
+}
 
-// With the board's tap in the port's path and, given a URL, an output fed by it.
-struct Outputs {
-    bool tap = false;
-    const char* url = nullptr;
-    bool changing = false;  // a new picture every scan, so as many frames go out as the pacing lets
+// The same row waits as a bare C program makes them: no window, no events.
+Figures plainCRows(int scans) {
+    constexpr std::int64_t kSpinNs = 80'000;
+    Figures f;
+    f.rowEnds.reserve(static_cast<std::size_t>(scans) * 16);
+    f.lateNs.reserve(static_cast<std::size_t>(scans) * 16);
+    const std::int64_t wall0 = monotonicNow();
+    const std::int64_t cpu0 = cpuNs();
+    for (int row = 0; row < scans * 16; ++row) {
+        const std::int64_t deadline = monotonicNow() + kMs;
+        sleepUntil(deadline - kSpinNs);
+        std::int64_t now = monotonicNow();
+        while (now < deadline) now = monotonicNow();
+        f.rowEnds.push_back(now);
+        f.lateNs.push_back(now - deadline);
+    }
+    f.cpuPct = 100.0 * static_cast<double>(cpuNs() - cpu0) / static_cast<double>(monotonicNow() - wall0);
+    return f;
+}
+
+// Other processes keeping every core busy for as long as this lives (and
+// never longer than `limitSeconds`, should this process die first).
+class CoreLoad {
+public:
+    explicit CoreLoad(int limitSeconds) {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                alarm(static_cast<unsigned>(limitSeconds));
+                volatile unsigned long n = 0;
+                for (;;) n = n + 1;
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+    }
+    ~CoreLoad() {
+        for (pid_t pid : children_) kill(pid, SIGKILL);
+        for (pid_t pid : children_) waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> children_;
 };
 
-void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Port port = Port::Nowhere,
-                    Outputs outputs = {}) {
-    IdleWindow window;
-    AcceptingPpdev device;
+enum class Situation { Idle, Playback, Spectrum, Loaded };
+
+void BM_Refresh(benchmark::State& state, Situation situation) {
+    const bool sound = std::getenv("PULSE_SERVER") != nullptr;
+    if (situation == Situation::Spectrum && !sound) {
+        state.SkipWithError("PULSE_SERVER is not set; start a server with eval \"$(scripts/start-pulseaudio.sh)\"");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    QTemporaryDir runtime;
     LinuxPlatform::Options options;
-    if (port != Port::Nowhere) options.device = &device;
-    options.rowWatchdog = port != Port::OpenWithoutWatchdog;
     options.portPath = "/nonexistent/lampgrid-bench-port";
-    options.lockPath = "/nonexistent/lampgrid-bench.lock";
-    options.report = [](const std::string&) {};
+    options.lockPath = QDir(runtime.path()).filePath(QStringLiteral("lampgrid.lock")).toStdString();
+    std::string reported;
+    options.report = [&reported](const std::string& line) { reported += line + "\n"; };
     LinuxPlatform real(options);
-    MeasuringLoop loop(real, wait);
-    loop.changing = outputs.changing;
+    MeasuringLoop loop(real, real.events().realtime());
     Platform base = real.platform();
-    BoardTap tap(real, real);
-    outputs::BoardOutputs sent({outputs::simulatorCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
-    if (outputs.url) sent.add(outputs.url);
-    tap.addObserver(&sent);
-    PortIo& written = outputs.tap || outputs.url ? static_cast<PortIo&>(tap) : base.port;
-    Platform bundle{written, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
+    Platform bundle{base.port, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
                     base.system, base.files};
     Form1 form(bundle);
-    // A chequered frame, so that the column bytes are not all zero.
-    for (std::size_t c = 0; c < 256; ++c) form.Frames[c] = static_cast<std::uint8_t>((c / 16 + c) % 2);
+    real.setSink(&form);
+    view::Form1Window window(form);
+    real.setDialogParent(&window);
+    real.setSync([&window] { window.sync(); });
+    // Start-up needs sound to record from; without it the window starts as
+    // it would after a "New".
+    if (sound) form.Form_Load();
+    else form.Command18_Click();
+    window.sync();
+    window.show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+
+    TonePlayer tone;
+    if (situation == Situation::Playback) {
+        // Fifty frames, each with another set of cells lit, at 40 ms a frame.
+        std::vector<std::uint8_t> frames(256u * 50, 0);
+        for (std::size_t c = 0; c < frames.size(); ++c) frames[c] = static_cast<std::uint8_t>((c * 7 + c / 256) % 3 == 0);
+        form.Frames = frames;
+        form.FrameCount = 50;
+        form.CurFrame = 1;
+        form.Command4_Click();
+        form.Command33_Click();
+    } else if (situation == Situation::Spectrum) {
+        if (!tone.make(1000, 120) || !tone.start()) {
+            state.SkipWithError("sox or paplay is missing");
+            for (auto _ : state) {
+            }
+            return;
+        }
+        form.Command37_Click();
+    } else {
+        for (std::size_t c = 0; c < 256; ++c) form.Frames[c] = static_cast<std::uint8_t>((c / 16 + c) % 2);
+        form.Chitmat();
+    }
+    window.sync();
 
     const int scans = scansPerRun();
-    double cpuShare = 0;
-    for (auto _ : state) {
-        loop.scanStarts.clear();
-        loop.lateNs.clear();
-        loop.watch(&form, scans);
+    std::unique_ptr<CoreLoad> load;
+    if (situation == Situation::Loaded) load = std::make_unique<CoreLoad>(3 * scans / 60 + 30);
+
+    std::map<std::string, Figures> runs;
+    auto windowRun = [&](MeasuringLoop::Wait wait) {
+        Figures f;
+        loop.start(&form, wait, scans, &f);
         const std::int64_t wall0 = monotonicNow();
         const std::int64_t cpu0 = cpuNs();
         form.Command19_Click();  // returns when the loop has been switched off
-        const std::int64_t wall = monotonicNow() - wall0;
-        cpuShare = 100.0 * static_cast<double>(cpuNs() - cpu0) / static_cast<double>(wall);
-        state.SetIterationTime(static_cast<double>(wall) / 1e9);
-    }
-
-    std::vector<std::int64_t> scanNs;
-    for (std::size_t i = 1; i < loop.scanStarts.size(); ++i)
-        scanNs.push_back(loop.scanStarts[i] - loop.scanStarts[i - 1]);
-    const auto inRange = std::count_if(scanNs.begin(), scanNs.end(),
-                                       [](std::int64_t ns) { return ns >= 16'000'000 && ns <= 16'500'000; });
-    state.counters["late_p50_us"] = percentile(loop.lateNs, 0.50) / 1e3;
-    state.counters["late_p99_us"] = percentile(loop.lateNs, 0.99) / 1e3;
-    state.counters["late_max_us"] = percentile(loop.lateNs, 1.0) / 1e3;
-    state.counters["scan_p50_ms"] = percentile(scanNs, 0.50) / 1e6;
-    state.counters["scan_max_ms"] = percentile(scanNs, 1.0) / 1e6;
-    state.counters["scans_16.0-16.5_pct"] =
-        scanNs.empty() ? 0.0 : 100.0 * static_cast<double>(inRange) / static_cast<double>(scanNs.size());
-    state.counters["cpu_pct"] = cpuShare;
-    state.counters["waits"] = static_cast<double>(loop.lateNs.size());
-    state.counters["frames_sent"] = static_cast<double>(sent.sentFrames());
-    state.counters["waits_over_20us"] = static_cast<double>(
-        std::count_if(loop.lateNs.begin(), loop.lateNs.end(), [](std::int64_t ns) { return ns > 20'000; }));
-}
-
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform, Port::Nowhere)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-// The same loop with every write passing the board's tap, and with a DDP
-// output to a port on 127.0.0.1 that nothing listens on.
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_tap, MeasuringLoop::Wait::Platform, Port::Nowhere, Outputs{true, nullptr})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_ddp, MeasuringLoop::Wait::Platform,
-                  Port::Nowhere, Outputs{true, "ddp://127.0.0.1:47999"})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_tap_changing, MeasuringLoop::Wait::Platform,
-                  Port::Nowhere, Outputs{true, nullptr, true})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_ddp_changing, MeasuringLoop::Wait::Platform,
-                  Port::Nowhere, Outputs{true, "ddp://127.0.0.1:47999", true})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, busy_wait, MeasuringLoop::Wait::Busy, Port::Nowhere)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_open_port, MeasuringLoop::Wait::Platform, Port::Open)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait_open_port_no_watchdog, MeasuringLoop::Wait::Platform,
-                  Port::OpenWithoutWatchdog)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// One row's fourteen writes through an open port, lit and cleared again as
-// the refresh loop does it.
-void BM_PortRowWrites(benchmark::State& state) {
-    AcceptingPpdev device;
-    PpdevPort port(device, "/nonexistent/lampgrid-bench-port", nullptr);
+        f.cpuPct = 100.0 * static_cast<double>(cpuNs() - cpu0) / static_cast<double>(monotonicNow() - wall0);
+        return f;
+    };
+    const std::int64_t wall0 = monotonicNow();
     for (auto _ : state) {
-        clearColumnRegisters(port);
-        port.write(kControlRegister, kControlRowStep);
-        port.write(kControlRegister, kControlIdle);
-        port.write(kDataRegister, 0x55);
-        port.write(kControlRegister, kControlLatchLeft);
-        port.write(kControlRegister, kControlIdle);
-        port.write(kDataRegister, 0xAA);
-        port.write(kControlRegister, kControlLatchRight);
-        port.write(kControlRegister, kControlIdle);
+        runs["busy"] = windowRun(MeasuringLoop::Wait::Busy);
+        runs["plain_c"] = plainCRows(scans);
+        runs["platform"] = windowRun(MeasuringLoop::Wait::Platform);
     }
-    state.SetItemsProcessed(state.iterations() * 14);
+    state.SetIterationTime(static_cast<double>(monotonicNow() - wall0) / 1e9);
+    load.reset();
+
+    const auto busy = runs["busy"].summary();
+    static const char* const kNames[] = {"scan_p50_ms", "scan_p99_ms", "in_range_pct", "late_p50_us",
+                                         "late_p99_us", "late_max_us", "cpu_pct"};
+    std::printf("\n%-9s %11s %11s %12s %11s %11s %11s %9s\n", "wait", kNames[0], kNames[1], kNames[2], kNames[3],
+                kNames[4], kNames[5], kNames[6]);
+    for (const char* name : {"busy", "plain_c", "platform"}) {
+        const auto s = runs[name].summary();
+        std::printf("%-9s", name);
+        for (const char* k : kNames) std::printf(" %11.3f", s.at(k));
+        std::printf("\n%-9s", "  ×busy");
+        for (const char* k : kNames) {
+            const double b = busy.at(k);
+            std::printf(" %11.2f", b != 0 ? s.at(k) / b : 0.0);
+        }
+        std::printf("\n");
+        for (const char* k : kNames) state.counters[std::string(name) + "_" + k] = s.at(k);
+    }
+    const QtEventLoop& events = real.events();
+    state.counters["learnt_lateness_us"] = static_cast<double>(events.learntLatenessNs()) / 1e3;
+    state.counters["spin_us"] = static_cast<double>(events.spinNs()) / 1e3;
+    const Figures& mine = runs["platform"];
+    const double realtimePct =
+        mine.rowEnds.empty() ? 0.0 : 100.0 * static_cast<double>(mine.realtimeRows) / static_cast<double>(mine.rowEnds.size());
+    state.counters["realtime_rows_pct"] = realtimePct;
+    std::printf("platform: learnt wake-up lateness p99 %.0f µs, spin %.0f µs, rows under real-time scheduling %.1f %%\n",
+                static_cast<double>(events.learntLatenessNs()) / 1e3, static_cast<double>(events.spinNs()) / 1e3,
+                realtimePct);
+    if (!reported.empty()) std::printf("%s", reported.c_str());
+    std::fflush(stdout);
+
+    if (situation == Situation::Playback || situation == Situation::Spectrum) form.Command33_Click();
 }
-BENCHMARK(BM_PortRowWrites);
+
+BENCHMARK_CAPTURE(BM_Refresh, idle, Situation::Idle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Refresh, playback_fastest, Situation::Playback)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Refresh, spectrum_tone, Situation::Spectrum)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Refresh, every_core_busy, Situation::Loaded)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
