@@ -70,7 +70,11 @@ StoreDiff diffFromWindows(const StoreWindows& before, const Store& after) {
     d.sizeAfter = after.size();
     const std::size_t shared = d.sizeBefore < d.sizeAfter ? d.sizeBefore : d.sizeAfter;
     if (d.sizeBefore > shared) d.tailBefore.assign(d.sizeBefore - shared, 0);
-    for (const auto& [offset, bytes] : before.windows) {
+    for (const auto& window : before.windows) {
+        // Named, not bound: a lambda may not capture a structured binding
+        // in every compiler we build with.
+        const std::size_t offset = window.first;
+        const auto& bytes = window.second;
         std::optional<std::size_t> runStart;
         std::size_t lastDiff = 0;
         auto close = [&] {

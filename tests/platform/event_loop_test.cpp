@@ -96,7 +96,9 @@ TEST(QtEventLoop, TheViewCatchesUpAboutEveryFifteenMillisecondsWhileWaiting) {
     while (monotonicNow() < start + 200 * kMs) t.loop.waitUntil(monotonicNow() + kMs);
     ASSERT_GE(t.syncs.size(), 5u);
     EXPECT_LE(t.syncs.size(), 14u);
-    for (std::size_t i = 1; i < t.syncs.size(); ++i) EXPECT_GE(t.syncs[i] - t.syncs[i - 1], 15 * kMs);
+    // The loop counts from when it started the last catch-up; these stamps
+    // are taken inside it, a few microseconds later each time.
+    for (std::size_t i = 1; i < t.syncs.size(); ++i) EXPECT_GE(t.syncs[i] - t.syncs[i - 1], 15 * kMs - 200 * kUs);
 }
 
 TEST(QtEventLoop, ALongWaitSleepsRatherThanSpins) {
