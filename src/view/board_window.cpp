@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeySequence>
@@ -336,27 +337,36 @@ bool BoardWindow::exportTo(const QString& path) {
 
 void BoardWindow::chooseExport() {
     if (!exportFrames_) return;
-    QSettings kept = settings();
-    QString folder = kept.value(QStringLiteral("export/folder")).toString();
+    QString folder = settings().value(QStringLiteral("export/folder")).toString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         folder = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
     }
     QStringList filters;
     for (const ExportFormat& f : kExportFormats) filters << QString::fromLatin1(f.filter);
-    QString chosenFilter = filters.front();
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export the animation"),
-                                                QDir(folder).filePath(QStringLiteral("animation.gif")),
-                                                filters.join(QStringLiteral(";;")), &chosenFilter);
-    if (path.isEmpty()) return;
-    // A name typed without one of the extensions gets the chosen filter's.
-    if (!exportable(formatOfExtension(QFile::encodeName(path).toStdString()))) {
-        const auto chosen = std::find_if(std::begin(kExportFormats), std::end(kExportFormats),
-                                         [&](const ExportFormat& f) { return chosenFilter == QLatin1String(f.filter); });
-        path += QLatin1Char('.') + QLatin1String(chosen != std::end(kExportFormats) ? chosen->suffix : "gif");
-    }
-    kept.setValue(QStringLiteral("export/folder"), QFileInfo(path).absolutePath());
-    exportTo(path);
+    // Opened, not executed: no event loop of its own, so the refresh loop of
+    // "LPT on" and the main window go on while it is open.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Export the animation"), folder,
+                                   filters.join(QStringLiteral(";;")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QString::fromLatin1(kExportFormats[0].suffix));
+    dialog->selectFile(QStringLiteral("animation.") + QString::fromLatin1(kExportFormats[0].suffix));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+        for (const ExportFormat& f : kExportFormats)
+            if (filter == QLatin1String(f.filter)) dialog->setDefaultSuffix(QString::fromLatin1(f.suffix));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](QString path) {
+        // A name typed with another extension still gets the chosen filter's.
+        if (!exportable(formatOfExtension(QFile::encodeName(path).toStdString())))
+            path += QLatin1Char('.') + dialog->defaultSuffix();
+        settings().setValue(QStringLiteral("export/folder"), QFileInfo(path).absolutePath());
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        exportTo(path);
+        QGuiApplication::restoreOverrideCursor();
+    });
+    dialog->open();
 }
 
 void BoardWindow::rememberPlace() {

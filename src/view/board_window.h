@@ -89,7 +89,8 @@ public:
     // lampgrid-convert's defaults for that format; says how it went in one
     // line. Nothing is left at `path` when it fails.
     bool exportTo(const QString& path);
-    // The save dialog, then exportTo().
+    // Opens the save dialog (modal to this window only, without an event
+    // loop of its own); exportTo() when a name is chosen.
     void chooseExport();
 
     LedArea* leds() const { return leds_; }

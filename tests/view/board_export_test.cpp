@@ -3,6 +3,7 @@
 // decoders or by its text.
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -68,6 +69,8 @@ private slots:
     void failuresSayWhyAndLeaveNoFile_data();
     void failuresSayWhyAndLeaveNoFile();
     void linesGoToTheReporterWhenOneIsGiven();
+    void theDialogStartsInDocumentsThenWhereTheLastExportWent();
+    void theDialogAddsTheChosenFormatsExtension();
 
 private:
     QString path(const QString& name) const { return QDir(out_->path()).filePath(name); }
@@ -255,6 +258,67 @@ void BoardExportTest::linesGoToTheReporterWhenOneIsGiven() {
     QImageReader reader(path(QStringLiteral("r.gif")));
     QVERIFY(!reader.read().isNull());
     QCOMPARE(reader.nextImageDelay(), 300);
+}
+
+namespace {
+
+QFileDialog* openDialog(BoardWindow& window) {
+    window.chooseExport();
+    auto* dialog = window.findChild<QFileDialog*>();
+    if (dialog) dialog->setOption(QFileDialog::DontUseNativeDialog);
+    return dialog;
+}
+
+}  // namespace
+
+void BoardExportTest::theDialogStartsInDocumentsThenWhereTheLastExportWent() {
+    const QByteArray home = qgetenv("HOME");
+    const QString fakeHome = path(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(fakeHome));
+    qputenv("HOME", fakeHome.toLocal8Bit());
+    // No Documents folder: the home folder.
+    QFileDialog* dialog = openDialog(*window_);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);  // the main window stays usable
+    QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), QFileInfo(fakeHome).canonicalFilePath());
+    dialog->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window_->findChild<QFileDialog*>());
+
+    QVERIFY(QDir().mkpath(fakeHome + QStringLiteral("/Documents")));
+    dialog = openDialog(*window_);
+    QVERIFY(dialog);
+    QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(),
+             QFileInfo(fakeHome + QStringLiteral("/Documents")).canonicalFilePath());
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    dialog->selectFile(elsewhere + QStringLiteral("/picked.gif"));
+    static_cast<QDialog*>(dialog)->accept();  // the Save button
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(QImageReader(elsewhere + QStringLiteral("/picked.gif")).imageCount(), 3);
+    QCOMPARE(message(), QStringLiteral("lampgrid: exported 3 frames to ") + elsewhere + QStringLiteral("/picked.gif"));
+
+    dialog = openDialog(*window_);
+    QVERIFY(dialog);
+    QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), QFileInfo(elsewhere).canonicalFilePath());
+    dialog->reject();
+    qputenv("HOME", home);
+}
+
+void BoardExportTest::theDialogAddsTheChosenFormatsExtension() {
+    QFileDialog* dialog = openDialog(*window_);
+    QVERIFY(dialog);
+    const QStringList filters = dialog->nameFilters();
+    QCOMPARE(filters, (QStringList{QStringLiteral("Animated GIF (*.gif)"), QStringLiteral("PNG sprite sheet (*.png)"),
+                                   QStringLiteral("C header (*.h)"), QStringLiteral("C source (*.c)"),
+                                   QStringLiteral("LED animation (*.led)")}));
+    dialog->selectNameFilter(filters[2]);
+    emit dialog->filterSelected(filters[2]);  // as the dialog's own list does when the user picks it
+    dialog->selectFile(path(QStringLiteral("typed")));
+    static_cast<QDialog*>(dialog)->accept();  // the Save button
+    QVERIFY(QFile::exists(path(QStringLiteral("typed.h"))));
+    QVERIFY(!QFile::exists(path(QStringLiteral("typed"))));
 }
 
 QTEST_MAIN(BoardExportTest)
