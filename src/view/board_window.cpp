@@ -1,5 +1,11 @@
 #include "view/board_window.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -7,13 +13,19 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadialGradient>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "conversion/convert_options.h"
+#include "convert/convert_job.h"
 
 namespace lampgrid::view {
 
@@ -31,6 +43,25 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
 }
 
 QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
+
+// The formats "Export…" offers, as the save dialog lists them.
+struct ExportFormat {
+    FileFormat format;
+    const char* suffix;
+    const char* filter;
+};
+constexpr ExportFormat kExportFormats[] = {
+    {FileFormat::Gif, "gif", "Animated GIF (*.gif)"},
+    {FileFormat::Png, "png", "PNG sprite sheet (*.png)"},
+    {FileFormat::H, "h", "C header (*.h)"},
+    {FileFormat::C, "c", "C source (*.c)"},
+    {FileFormat::Led, "led", "LED animation (*.led)"},
+};
+
+bool exportable(const std::optional<FileFormat>& format) {
+    return format && std::any_of(std::begin(kExportFormats), std::end(kExportFormats),
+                                 [&](const ExportFormat& f) { return f.format == *format; });
+}
 
 }  // namespace
 
@@ -150,6 +181,17 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
     layout->addWidget(leds_, 1);
     layout->addWidget(source_);
     layout->addWidget(message_);
+    // The buttons' row; the Outputs dialog puts its button here too.
+    auto* foot = new QHBoxLayout;
+    foot->setObjectName(QStringLiteral("foot"));
+    foot->addStretch(1);
+    export_ = new QPushButton(QStringLiteral("Export…"), this);
+    export_->setFocusPolicy(Qt::NoFocus);
+    export_->setToolTip(QStringLiteral("Save the animation as a GIF, a PNG sprite sheet, C code or a .led file"));
+    export_->setEnabled(false);
+    connect(export_, &QPushButton::clicked, this, &BoardWindow::chooseExport);
+    foot->addWidget(export_);
+    layout->addLayout(foot);
 
     frames_.setTimerType(Qt::PreciseTimer);
     connect(&frames_, &QTimer::timeout, this, &BoardWindow::refresh);
@@ -241,6 +283,90 @@ void BoardWindow::moveEvent(QMoveEvent* event) {
 void BoardWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (restored_ && isVisible()) settling_.start();
+}
+
+void BoardWindow::setExportSource(std::function<std::vector<std::uint8_t>()> frames, std::function<double()> fps,
+                                  std::function<void(const std::string&)> report) {
+    exportFrames_ = std::move(frames);
+    exportFps_ = std::move(fps);
+    exportReport_ = std::move(report);
+    export_->setEnabled(exportFrames_ != nullptr);
+}
+
+void BoardWindow::reportExport(const std::string& line) {
+    if (exportReport_) {
+        exportReport_(line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    showMessage(QString::fromStdString(line));
+}
+
+bool BoardWindow::exportTo(const QString& path) {
+    const std::string shown = path.toStdString();
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::optional<FileFormat> format = formatOfExtension(file);
+    if (!exportFrames_) {
+        reportExport("lampgrid: " + shown + ": not exported: there is no animation to export");
+        return false;
+    }
+    if (!exportable(format)) {
+        reportExport("lampgrid: " + shown + ": not exported: the name must end in .gif, .png, .h, .c or .led");
+        return false;
+    }
+    // lampgrid-convert's defaults for the format; only the rate is the
+    // editor's own, as its speed stands now.
+    ConvertOptions options;
+    options.output = file;
+    options.to = *format;
+    options.name = cNameFromPath(file);
+    if (exportFps_) {
+        const double fps = exportFps_();
+        if (fps > 0) options.fps = std::clamp(fps, 0.1, 100.0);
+    }
+    const std::vector<std::uint8_t> store = exportFrames_();
+    if (const auto failure = writeFrames(options, store)) {
+        const std::string where = failure->file == file ? shown : failure->file;
+        reportExport("lampgrid: " + where + ": not exported: " + failure->reason);
+        return false;
+    }
+    const std::size_t frames = store.size() / static_cast<std::size_t>(kCells);
+    reportExport("lampgrid: exported " + std::to_string(frames) + (frames == 1 ? " frame to " : " frames to ") + shown);
+    return true;
+}
+
+void BoardWindow::chooseExport() {
+    if (!exportFrames_) return;
+    QString folder = settings().value(QStringLiteral("export/folder")).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    }
+    QStringList filters;
+    for (const ExportFormat& f : kExportFormats) filters << QString::fromLatin1(f.filter);
+    // Opened, not executed: no event loop of its own, so the refresh loop of
+    // "LPT on" and the main window go on while it is open.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Export the animation"), folder,
+                                   filters.join(QStringLiteral(";;")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QString::fromLatin1(kExportFormats[0].suffix));
+    dialog->selectFile(QStringLiteral("animation.") + QString::fromLatin1(kExportFormats[0].suffix));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+        for (const ExportFormat& f : kExportFormats)
+            if (filter == QLatin1String(f.filter)) dialog->setDefaultSuffix(QString::fromLatin1(f.suffix));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](QString path) {
+        // A name typed with another extension still gets the chosen filter's.
+        if (!exportable(formatOfExtension(QFile::encodeName(path).toStdString())))
+            path += QLatin1Char('.') + dialog->defaultSuffix();
+        settings().setValue(QStringLiteral("export/folder"), QFileInfo(path).absolutePath());
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        exportTo(path);
+        QGuiApplication::restoreOverrideCursor();
+    });
+    dialog->open();
 }
 
 void BoardWindow::rememberPlace() {

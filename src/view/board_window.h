@@ -1,11 +1,16 @@
 // The LED board as the port's bytes drive it, in a window of its own: each
 // LED glows as brightly as it was lit over the last 20 ms, so rows appear as
 // a scan runs and the picture goes dark when the columns are cleared. At its
-// foot it says where the board is and shows the program's one-line reports.
+// foot it says where the board is and shows the program's one-line reports,
+// with a row of buttons: "Export…" writes the editor's animation as
+// lampgrid-convert would.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <QPixmap>
 #include <QString>
@@ -16,6 +21,7 @@
 #include "platform/board/board_tap.h"
 
 class QLabel;
+class QPushButton;
 
 namespace lampgrid::view {
 
@@ -73,9 +79,24 @@ public:
     // Brings the LEDs in line with the model now.
     void refresh();
 
+    // Where "Export…" takes the animation from, asked at each export: the
+    // store (256 cells a frame, 1 lit) and the rate in frames per second.
+    // Its lines go to `report` (nullptr: standard error and the message
+    // line). Until this is set the button is disabled.
+    void setExportSource(std::function<std::vector<std::uint8_t>()> frames, std::function<double()> fps,
+                         std::function<void(const std::string&)> report = nullptr);
+    // Writes the animation to `path` in the format its extension names, with
+    // lampgrid-convert's defaults for that format; says how it went in one
+    // line. Nothing is left at `path` when it fails.
+    bool exportTo(const QString& path);
+    // Opens the save dialog (modal to this window only, without an event
+    // loop of its own); exportTo() when a name is chosen.
+    void chooseExport();
+
     LedArea* leds() const { return leds_; }
     QLabel* sourceLine() const { return source_; }
     QLabel* messageLine() const { return message_; }
+    QPushButton* exportButton() const { return export_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -87,11 +108,16 @@ private:
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
     void boardWritten(std::int64_t ns) override;
     void rememberPlace();
+    void reportExport(const std::string& line);
 
     BoardTap& tap_;
     LedArea* leds_ = nullptr;
     QLabel* source_ = nullptr;
     QLabel* message_ = nullptr;
+    QPushButton* export_ = nullptr;
+    std::function<std::vector<std::uint8_t>()> exportFrames_;
+    std::function<double()> exportFps_;
+    std::function<void(const std::string&)> exportReport_;
     QTimer frames_;     // repaints while the board changes, at the screen's rate
     QTimer settling_;   // saves the place once a move or resize has settled
     bool restored_ = false;

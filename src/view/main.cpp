@@ -4,7 +4,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string_view>
 
 #include "app/form1.h"
@@ -91,6 +93,15 @@ int main(int argc, char** argv) {
     linuxPlatform.setReportListener(
         [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
     boardWindow.attachToggleKey(&window);
+    // "Export…" writes the animation as it stands, at the editor's speed.
+    boardWindow.setExportSource(
+        [&form] {
+            const std::size_t cells = std::min(form.Frames.size(), static_cast<std::size_t>(lampgrid::kCells) *
+                                                                       static_cast<std::size_t>(std::max(form.FrameCount, 0)));
+            return std::vector<std::uint8_t>(form.Frames.begin(), form.Frames.begin() + static_cast<std::ptrdiff_t>(cells));
+        },
+        [&form] { return form.FrameInterval > 0 ? 1000.0 / form.FrameInterval : 0.0; },
+        [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(

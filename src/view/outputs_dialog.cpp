@@ -75,8 +75,10 @@ void OutputsDialog::attachButton(QWidget& window) {
         raise();
         activateWindow();
     });
-    // The board window's foot is a column of lines; the button goes last.
-    if (auto* box = qobject_cast<QBoxLayout*>(window.layout())) box->addWidget(open, 0, Qt::AlignRight);
+    // Into the window's row of buttons where it has one; else last in its
+    // column of lines.
+    if (auto* foot = window.findChild<QBoxLayout*>(QStringLiteral("foot"))) foot->addWidget(open);
+    else if (auto* box = qobject_cast<QBoxLayout*>(window.layout())) box->addWidget(open, 0, Qt::AlignRight);
 }
 
 outputs::ScanPicture OutputsDialog::testPattern() {
