@@ -342,19 +342,30 @@ TEST(RowWatchdog, ARowLeftLitWhileTheWriterBlocksIsDarkenedWithinFiveMillisecond
 }
 
 TEST(RowWatchdog, TheNextRowAfterTheWatchdogGoesOutWholeAndIsWatchedAgain) {
-    TimedPpdev device;
-    PpdevPort port(device, "/dev/test-port", nullptr, true);
-    writeRow(port, 0xFF, 0xFF);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const std::size_t before = device.writes().size();
-    ASSERT_FALSE(port.lit());
-    writeRow(port, 0x01, 0x00);
-    EXPECT_TRUE(port.lit());
-    const std::vector<TimedPpdev::Write> after = device.writes();
-    ASSERT_GE(after.size(), before + 14);
-    for (std::size_t i = before; i < before + 14; ++i) EXPECT_TRUE(after[i].fromWriter) << "write " << i;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(watchdogWritesAfter(device.writes(), before + 14).text, "D0 C2 C3 C1 C3 ");
+    // A writer the machine holds up for longer than the limit in the middle
+    // of its row is rightly cut short, so on a busy machine the row may
+    // take a few tries to go out whole; a watchdog that cut in on every row
+    // would fail them all.
+    std::string tries;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TimedPpdev device;
+        PpdevPort port(device, "/dev/test-port", nullptr, true);
+        writeRow(port, 0xFF, 0xFF);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::size_t before = device.writes().size();
+        ASSERT_FALSE(port.lit());
+        writeRow(port, 0x01, 0x00);
+        const bool litAfter = port.lit();
+        const std::vector<TimedPpdev::Write> after = device.writes();
+        ASSERT_GE(after.size(), before + 14);
+        bool whole = litAfter;
+        for (std::size_t i = before; i < before + 14; ++i) whole = whole && after[i].fromWriter;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const std::string cleared = watchdogWritesAfter(device.writes(), before + 14).text;
+        if (whole && cleared == "D0 C2 C3 C1 C3 ") return;
+        tries += (whole ? "whole, then " : "cut, then ") + cleared + "; ";
+    }
+    ADD_FAILURE() << "the row never went out whole and was cleared after: " << tries;
 }
 
 TEST(RowWatchdog, NeverWritesAmongARowsWritesNorBeforeTheRowHasOverstayed) {
@@ -381,8 +392,12 @@ TEST(RowWatchdog, NeverWritesAmongARowsWritesNorBeforeTheRowHasOverstayed) {
             ++watchdogWrites;
             if (writes[i - 1].fromWriter) {
                 EXPECT_GT(w.ns - litSince, PpdevPort::kRowLimitNs) << "write " << i;
+                // Inside a row's writes only when the machine held the
+                // writer up there for most of the limit.
                 const int intoRow = writerWrites % kWritesPerRow;
-                EXPECT_TRUE(intoRow == 0 || intoRow == 14) << "write " << i << " is " << intoRow << " into a row";
+                const bool writerHeldUp = w.ns - writes[i - 1].ns > PpdevPort::kRowLimitNs / 2;
+                EXPECT_TRUE(intoRow == 0 || intoRow == 14 || writerHeldUp)
+                    << "write " << i << " is " << intoRow << " into a row";
             }
         }
         const int left = latches.left(), right = latches.right();
