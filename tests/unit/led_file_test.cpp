@@ -6,7 +6,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "animation/led_file.h"
@@ -14,6 +13,7 @@
 #include "animation/led_format.h"
 #include "app/form1.h"
 #include "grid/grid.h"
+#include "scratch_files.h"
 #include "sim_window.h"
 
 namespace lampgrid {
@@ -21,26 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test::slurp;
+using test::spit;
 
 // A fresh folder per test, removed afterwards.
 struct LedFileTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("lampgrid-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::freshScratchFolder("lampgrid-");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::vector<std::string> names() const {
