@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -52,6 +55,21 @@ inline void makeSocket(const std::filesystem::path& path) {
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
     ::close(fd);
+}
+
+// Runs `write` with the files this process writes limited to `bytes`: a
+// write beyond the limit fails ("File too large", SIGXFSZ ignored) instead
+// of ending the process. The limit is lifted again before the checks that
+// follow; call it under ASSERT_NO_FATAL_FAILURE.
+inline void underFileSizeLimit(rlim_t bytes, const std::function<void()>& write) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    write();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
 }
 
 }  // namespace lampgrid::test

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,14 +73,9 @@ TEST_F(LedFileTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
     const std::string old = formatLed(frames(1, 1));
     spit(dir / "a.led", old);
     // Files may grow to 2000 bytes: the 2560 bytes of two frames do not fit.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 2000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeLedFile((dir / "a.led").string(), frames(2, 1));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    bool written = true;
+    ASSERT_NO_FATAL_FAILURE(
+        test::underFileSizeLimit(2000, [&] { written = writeLedFile((dir / "a.led").string(), frames(2, 1)); }));
     EXPECT_FALSE(written);
     EXPECT_EQ(slurp(dir / "a.led"), old);
     EXPECT_EQ(names(), std::vector<std::string>{"a.led"});

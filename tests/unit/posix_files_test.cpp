@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -269,15 +268,10 @@ TEST_P(ReplaceTest, ASaveRemovesWhatSavesOfEndedProcessesLeft) {
 
 TEST_P(ReplaceTest, AFailedWriteLeavesTheOldFileAndNothingElse) {
     spit(dir / "a.led", "old");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string why;
-    const bool done = replace(dir / "a.led", std::string(200000, 'x'), &why);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    bool done = true;
+    ASSERT_NO_FATAL_FAILURE(
+        test::underFileSizeLimit(100000, [&] { done = replace(dir / "a.led", std::string(200000, 'x'), &why); }));
     EXPECT_FALSE(done);
     EXPECT_NE(why.find("writing it failed: File too large"), std::string::npos) << why;
     EXPECT_EQ(slurp(dir / "a.led"), "old");
