@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "animation/led_format.h"
+#include "scratch_files.h"
 
 namespace lampgrid {
 namespace {
@@ -26,17 +26,8 @@ namespace fs = std::filesystem;
 
 using Store = std::vector<std::uint8_t>;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test::slurp;
+using test::spit;
 
 std::string quoted(const std::string& s) {
     std::string q = "'";
@@ -72,10 +63,7 @@ struct ConvertTest : ::testing::Test {
     fs::path dir;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("lampgrid-convert-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::freshScratchFolder("lampgrid-convert-");
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -7,13 +7,10 @@
 #include <QImage>
 #include <QtEndian>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,16 +24,15 @@
 #include "platform/pictures/qt_pictures.h"
 #include "platform/sim/sim_platform.h"
 #include "playback/playlist.h"
+#include "scratch_files.h"
 
 namespace lampgrid {
 namespace {
 
 namespace fs = std::filesystem;
 
-void spit(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test::makeSocket;
+using test::spit;
 
 // The simulator's system with the reports kept for the test.
 struct ReportLog final : System {
@@ -81,10 +77,7 @@ struct HostileFilesTest : ::testing::Test {
     fs::path dir;
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("lampgrid-hostile-") + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::freshScratchFolder("lampgrid-hostile-");
         // Each hostile kind under a name of its own, with and without ".led",
         // as the entries of a playlist name their files with it appended.
         for (const char* name : {"fifo", "fifo.led"}) ASSERT_EQ(::mkfifo((dir / name).c_str(), 0666), 0);
@@ -106,15 +99,6 @@ struct HostileFilesTest : ::testing::Test {
     void TearDown() override {
         ::alarm(0);
         fs::remove_all(dir);
-    }
-    static void makeSocket(const fs::path& path) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-        ::close(fd);
     }
     void answer(const std::string& path) { sim.queueAnswer({sim::DialogAnswer::Path, path}); }
     // The one report of the command, which names the file and the reason.

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "animation/led_file.h"
@@ -14,6 +11,7 @@
 #include "animation/led_format.h"
 #include "app/form1.h"
 #include "grid/grid.h"
+#include "scratch_files.h"
 #include "sim_window.h"
 
 namespace lampgrid {
@@ -21,26 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test::slurp;
+using test::spit;
 
 // A fresh folder per test, removed afterwards.
 struct LedFileTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("lampgrid-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::freshScratchFolder("lampgrid-");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::vector<std::string> names() const {
@@ -87,14 +73,9 @@ TEST_F(LedFileTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
     const std::string old = formatLed(frames(1, 1));
     spit(dir / "a.led", old);
     // Files may grow to 2000 bytes: the 2560 bytes of two frames do not fit.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 2000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = writeLedFile((dir / "a.led").string(), frames(2, 1));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    bool written = true;
+    ASSERT_NO_FATAL_FAILURE(
+        test::underFileSizeLimit(2000, [&] { written = writeLedFile((dir / "a.led").string(), frames(2, 1)); }));
     EXPECT_FALSE(written);
     EXPECT_EQ(slurp(dir / "a.led"), old);
     EXPECT_EQ(names(), std::vector<std::string>{"a.led"});

@@ -5,44 +5,32 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "animation/led_file.h"
 #include "animation/led_format.h"
 #include "platform/files/posix_files.h"
+#include "scratch_files.h"
 
 namespace lampgrid {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using test::makeSocket;
+using test::slurp;
+using test::spit;
 
 struct StringSink {
     static std::function<bool(FileSink&)> of(const std::string& bytes) {
@@ -61,10 +49,7 @@ struct StringSink {
 struct FilesTest : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("lampgrid-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = test::freshScratchFolder("lampgrid-");
         ::alarm(60);
     }
     void TearDown() override {
@@ -76,16 +61,6 @@ struct FilesTest : ::testing::Test {
         for (const auto& e : fs::directory_iterator(dir)) n.push_back(e.path().filename().string());
         std::sort(n.begin(), n.end());
         return n;
-    }
-    // A Unix socket bound at `path`, closed again: the name stays.
-    static void makeSocket(const fs::path& path) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-        ::close(fd);
     }
 };
 
@@ -293,15 +268,10 @@ TEST_P(ReplaceTest, ASaveRemovesWhatSavesOfEndedProcessesLeft) {
 
 TEST_P(ReplaceTest, AFailedWriteLeavesTheOldFileAndNothingElse) {
     spit(dir / "a.led", "old");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string why;
-    const bool done = replace(dir / "a.led", std::string(200000, 'x'), &why);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    bool done = true;
+    ASSERT_NO_FATAL_FAILURE(
+        test::underFileSizeLimit(100000, [&] { done = replace(dir / "a.led", std::string(200000, 'x'), &why); }));
     EXPECT_FALSE(done);
     EXPECT_NE(why.find("writing it failed: File too large"), std::string::npos) << why;
     EXPECT_EQ(slurp(dir / "a.led"), "old");

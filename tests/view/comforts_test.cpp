@@ -16,11 +16,12 @@
 #include "view/board_view.h"
 #include "view/form1_window.h"
 #include "view/pointer_area.h"
+#include "window_fixture.h"
 
 using namespace lampgrid;
 using lampgrid::view::Form1Window;
 
-class ComfortsTest : public QObject {
+class ComfortsTest : public RealWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -44,31 +45,10 @@ private:
     // A key press as the window system delivers it; whether the window took it.
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     QPoint cellCentre(int cell) const;
-
-    QTemporaryDir runtime_;
-    std::unique_ptr<LinuxPlatform> linux_;
-    std::unique_ptr<Platform> bundle_;
-    std::unique_ptr<Form1> form_;
-    std::unique_ptr<Form1Window> window_;
 };
 
 void ComfortsTest::initTestCase() {
-    QVERIFY(runtime_.isValid());
-    LinuxPlatform::Options options;
-    options.lockPath = QDir(runtime_.path()).filePath(QStringLiteral("lampgrid.lock")).toStdString();
-    linux_ = std::make_unique<LinuxPlatform>(options);
-    if (!linux_->isPresent() || !linux_->recordInit(0))
-        QSKIP("No sound input to record from; scripts/start-pulseaudio.sh starts one.");
-    bundle_ = std::make_unique<Platform>(linux_->platform());
-    form_ = std::make_unique<Form1>(*bundle_);
-    linux_->setSink(form_.get());
-    window_ = std::make_unique<Form1Window>(*form_);
-    linux_->setDialogParent(window_.get());
-    linux_->setSync([this] { window_->sync(); });
-    form_->Form_Load();
-    window_->sync();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    openWindow();
 }
 
 // Every test starts from a fresh single frame at 100 %.

@@ -18,6 +18,7 @@
 #include "view/form1_window.h"
 #include "view/pointer_area.h"
 #include "platform/linux/linux_platform.h"
+#include "window_fixture.h"
 
 using namespace lampgrid;
 using lampgrid::view::Form1Window;
@@ -31,7 +32,7 @@ void soon(int ms, F check) {
 }
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public RealWindowFixture {
     Q_OBJECT
 
 public:
@@ -64,34 +65,11 @@ private:
     QPoint cellCentre(int cell) const;
     void release(Qt::MouseButton button, QPoint inWindow);
 
-    QTemporaryDir runtime_;
-    std::unique_ptr<LinuxPlatform> linux_;
-    std::unique_ptr<Platform> bundle_;
-    std::unique_ptr<Form1> form_;
-    std::unique_ptr<Form1Window> window_;
     int functionsRun_ = 0;
 };
 
 void WindowTest::initTestCase() {
-    // A lock of our own, so that a copy of the program running on this
-    // desktop does not make start-up refuse.
-    QVERIFY(runtime_.isValid());
-    LinuxPlatform::Options options;
-    options.lockPath = QDir(runtime_.path()).filePath(QStringLiteral("lampgrid.lock")).toStdString();
-    linux_ = std::make_unique<LinuxPlatform>(options);
-    // Start-up ends the program when it cannot record, after a modal box.
-    if (!linux_->isPresent() || !linux_->recordInit(0))
-        QSKIP("No sound input to record from; scripts/start-pulseaudio.sh starts one.");
-    bundle_ = std::make_unique<Platform>(linux_->platform());
-    form_ = std::make_unique<Form1>(*bundle_);
-    linux_->setSink(form_.get());
-    window_ = std::make_unique<Form1Window>(*form_);
-    linux_->setDialogParent(window_.get());
-    linux_->setSync([this] { window_->sync(); });
-    form_->Form_Load();
-    window_->sync();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    openWindow();
 }
 
 void WindowTest::cleanupTestCase() {

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "../tone_player.h"
+#include "bench_figures.h"
 #include "app/form1.h"
 #include "platform/linux/linux_platform.h"
 #include "view/form1_window.h"
@@ -44,28 +45,9 @@
 namespace {
 
 using namespace lampgrid;
+using namespace lampgrid::bench;
 
 constexpr std::int64_t kMs = 1'000'000;
-
-std::int64_t cpuNs() {
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return (static_cast<std::int64_t>(r.ru_utime.tv_sec) + r.ru_stime.tv_sec) * 1'000'000'000 +
-           (static_cast<std::int64_t>(r.ru_utime.tv_usec) + r.ru_stime.tv_usec) * 1'000;
-}
-
-int scansPerRun() {
-    const char* s = std::getenv("LAMPGRID_BENCH_SCANS");
-    const int n = s ? std::atoi(s) : 0;
-    return n > 0 ? n : 600;
-}
-
-double percentile(std::vector<std::int64_t> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-    return static_cast<double>(v[i]);
-}
 
 // What one kind of wait did over its scans.
 struct Figures {

@@ -13,7 +13,6 @@
 // about ten seconds).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QGridLayout>
@@ -24,6 +23,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_figures.h"
 #include "app/form1.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
@@ -33,19 +33,7 @@
 namespace {
 
 using namespace lampgrid;
-
-std::int64_t cpuNs() {
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return (static_cast<std::int64_t>(r.ru_utime.tv_sec) + r.ru_stime.tv_sec) * 1'000'000'000 +
-           (static_cast<std::int64_t>(r.ru_utime.tv_usec) + r.ru_stime.tv_usec) * 1'000;
-}
-
-int scansPerRun() {
-    const char* s = std::getenv("LAMPGRID_BENCH_SCANS");
-    const int n = s ? std::atoi(s) : 0;
-    return n > 0 ? n : 600;
-}
+using namespace lampgrid::bench;
 
 // Stands between the window and the real event loop: notes when each scan
 // begins (the loop processes events once at the top of every scan) and when
@@ -106,13 +94,6 @@ public:
 private:
     QWidget window_;
 };
-
-double percentile(std::vector<std::int64_t> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-    return static_cast<double>(v[i]);
-}
 
 // A port that takes every call and does nothing with it.
 class AcceptingPpdev final : public PpdevDevice {

@@ -44,6 +44,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench_figures.h"
 #include "app/form1.h"
 #include "view/form1_window.h"
 #include "platform/linux/linux_platform.h"
@@ -51,6 +52,7 @@
 namespace {
 
 using namespace lampgrid;
+using namespace lampgrid::bench;
 
 constexpr int kToneHz = 1000;
 constexpr int kToneBand = 4;  // band 5, bins 41..50
@@ -58,11 +60,7 @@ constexpr int kPlayRate = 44100;
 constexpr int kBurstMs = 250;
 constexpr std::int64_t kMs = 1'000'000;
 
-int burstsPerRun() {
-    const char* s = std::getenv("LAMPGRID_BENCH_BURSTS");
-    const int n = s ? std::atoi(s) : 0;
-    return n > 0 ? n : 20;
-}
+int burstsPerRun() { return countFromEnvironment("LAMPGRID_BENCH_BURSTS", 20); }
 
 // Passes the timer steps on to the window and looks at the picture after
 // every step of the spectrum.
@@ -97,13 +95,6 @@ bool runUntil(const std::function<bool()>& done, std::int64_t timeoutNs) {
 
 void runFor(std::int64_t ns) {
     runUntil([] { return false; }, ns);
-}
-
-double percentile(std::vector<std::int64_t> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-    return static_cast<double>(v[i]);
 }
 
 // One burst of the tone played into the default output, fed as the

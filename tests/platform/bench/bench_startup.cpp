@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_figures.h"
 #include "platform/linux/qt_event_loop.h"
 
 extern char** environ;
@@ -35,11 +36,7 @@ namespace {
 
 using lampgrid::monotonicNow;
 
-int launches() {
-    const char* s = std::getenv("LAMPGRID_BENCH_LAUNCHES");
-    const int n = s ? std::atoi(s) : 0;
-    return n > 0 ? n : 10;
-}
+int launches() { return lampgrid::bench::countFromEnvironment("LAMPGRID_BENCH_LAUNCHES", 10); }
 
 // The X server's root window, watched for windows being mapped.
 class MapWatch {
