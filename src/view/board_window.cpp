@@ -208,6 +208,20 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
 
 BoardWindow::~BoardWindow() { tap_.removeObserver(this); }
 
+void BoardWindow::placeBeside(const QWidget& main) {
+    if (!settings().value(QStringLiteral("boardWindow/geometry")).toByteArray().isEmpty()) return;
+    const QRect beside = main.frameGeometry();
+    QPoint at(beside.right() + 12, beside.top());
+    if (const QScreen* screen = main.screen()) {
+        const QRect room = screen->availableGeometry();
+        // No room on the right: the left, and failing that wherever it fits.
+        if (at.x() + width() > room.right()) at.setX(beside.left() - 12 - width());
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+    }
+    move(at);
+}
+
 void BoardWindow::setSource(const QString& device) { source_->setText(device.isEmpty() ? kNoBoard : device); }
 
 void BoardWindow::portFound(const QString& device) {

@@ -70,6 +70,10 @@ public:
     // Start-up has found the board on `device`, or none (empty): the window
     // says so, and opens when there is no board to look at instead.
     void portFound(const QString& device);
+    // The first time, when no place is remembered, the window opens beside
+    // `main` rather than wherever the window system puts it (on top of it,
+    // where there is no window manager to place it).
+    void placeBeside(const QWidget& main);
     // One line for the user; from any thread.
     void showMessage(const QString& line);
     void toggle();

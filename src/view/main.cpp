@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     form.Form_Load();
     window.sync();
     window.show();
+    boardWindow.placeBeside(window);
     // The start sequence has claimed the port, or found it missing.
     boardWindow.portFound(linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString());
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
