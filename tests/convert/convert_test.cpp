@@ -316,7 +316,7 @@ TEST_F(ConvertTest, BusyLedFramesDecodeToTheSamePixelsAsTheSheet) {
     }
 }
 
-// The bytes of a frame as the C array's documentation in the issue gives them.
+// The bytes of a frame as the C array's documented layout gives them (see lampgrid-convert(1)).
 std::array<std::uint8_t, 32> documentedBytes(const Store& store, std::size_t f, bool columns, bool msbFirst) {
     std::array<std::uint8_t, 32> out{};
     for (int r = 0; r < 16; ++r) {

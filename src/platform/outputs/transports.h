@@ -8,12 +8,12 @@
 
 namespace lampgrid::outputs {
 
-// Datagrams to the spec's host and port; for E1.31 to `multicast`, each
+// Datagrams to the output's host and port; for E1.31 to `multicast`, each
 // packet to its universe's group 239.255.hi.lo. A host name is looked up
 // when the transport opens, on the sender's thread.
 std::unique_ptr<Transport> udpTransport(const OutputSpec& spec);
 
-// The spec's device at its baud rate, 8 data bits, no parity, one stop bit,
+// The output's device at its baud rate, 8 data bits, no parity, one stop bit,
 // no flow control.
 std::unique_ptr<Transport> serialTransport(const OutputSpec& spec);
 
