@@ -1,5 +1,5 @@
 #include "app/form1.h"
-#include "shows/spectrum_reading.h"
+#include "shows/input_bands.h"
 #include "shows/band_bars.h"
 
 namespace lampgrid {

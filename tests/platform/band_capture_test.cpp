@@ -16,7 +16,7 @@
 #include "platform/linux/linux_platform.h"
 #include "run_events.h"
 #include "tone_player.h"
-#include "shows/spectrum_reading.h"
+#include "shows/input_bands.h"
 
 namespace lampgrid {
 namespace {

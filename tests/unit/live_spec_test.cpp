@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shows/live_spec.h"
-#include "shows/spectrum_reading.h"
+#include "shows/input_bands.h"
 #include "shows/band_bars.h"
 
 namespace lampgrid {

@@ -1,4 +1,4 @@
-// The spectrum's reading of the sound input, through the platform.
+// The band levels read from the sound input, through the platform.
 #pragma once
 
 #include <cstdint>

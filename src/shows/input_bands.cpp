@@ -1,4 +1,4 @@
-#include "shows/spectrum_reading.h"
+#include "shows/input_bands.h"
 
 #include <array>
 
