@@ -378,12 +378,8 @@ std::optional<ConvertFailure> finish(const ConvertOptions& o, OutputFile& out) {
 
 std::optional<ConvertFailure> writeLedOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
                                              OutputFile& out) {
-    constexpr std::size_t kCellsPerChunk = kChunkBytes / kLedMaxLineBytes;
-    std::vector<char> chunk(kCellsPerChunk * kLedMaxLineBytes + 1);
-    for (std::size_t at = 0; at < store.size(); at += kCellsPerChunk) {
-        const std::size_t count = std::min(kCellsPerChunk, store.size() - at);
-        if (!out.write(chunk.data(), encodeLed(store.data() + at, count, chunk.data()))) break;
-    }
+    // The editor's own writer, so the file is byte for byte what Save writes.
+    writeLedFile(out, store);
     return finish(o, out);
 }
 
@@ -632,17 +628,33 @@ std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vec
 
 std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store) {
     if (frameCount(store) == 0) return fail(outputName(options), "there are no frames to write");
-    OutputFile out;
-    std::string reason;
-    if (!out.open(options.output, reason)) return fail(outputName(options), reason);
-    switch (options.to) {
-    case FileFormat::Led: return writeLedOutput(options, store, out);
-    case FileFormat::Gif: return writeGifOutput(options, store, out);
-    case FileFormat::Png: return writePngOutput(options, store, out);
-    case FileFormat::H:
-    case FileFormat::C: return writeCOutput(options, store, out);
-    default: return fail(outputName(options), "cannot write that format");
+    const auto writeTo = [&](OutputFile& out) -> std::optional<ConvertFailure> {
+        switch (options.to) {
+        case FileFormat::Led: return writeLedOutput(options, store, out);
+        case FileFormat::Gif: return writeGifOutput(options, store, out);
+        case FileFormat::Png: return writePngOutput(options, store, out);
+        case FileFormat::H:
+        case FileFormat::C: return writeCOutput(options, store, out);
+        default: return fail(outputName(options), "cannot write that format");
+        }
+    };
+    if (options.output == "-") {
+        OutputFile out(stdout);
+        return writeTo(out);
     }
+    // Replaced as Save replaces a file: regular files only, nothing left
+    // behind by a failure or a kill, the old file's owner and mode kept.
+    PosixFiles files;
+    std::optional<ConvertFailure> failure;
+    std::string refusal;
+    const bool replaced = files.replaceFile(options.output, [&](FileSink& sink) {
+        OutputFile out(sink);
+        failure = writeTo(out);
+        return !failure;
+    }, refusal);
+    if (failure) return failure;
+    if (!replaced) return fail(outputName(options), refusal);
+    return std::nullopt;
 }
 
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options) {

@@ -3,6 +3,7 @@
 // image readers, ImageMagick, the C compilers) and compared with frames
 // worked out from the formats' own rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <QImageReader>
@@ -639,6 +640,7 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
     spit(at("good.led"), ledText(Store(256, 0)));
     magick("-size 8x8 xc:black small.png");
     fs::create_directories(at("folder.led"));
+    ASSERT_EQ(::mkfifo(at("fifo.gif").c_str(), 0644), 0);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -659,8 +661,10 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
         {{"text.png", "out.gif"}, 1, p + "text.png: is not a picture Qt can read (Unsupported image format)"},
         {{"small.png", "out.led"}, 1, p + "small.png: is 8 x 8 pixels, not 16 x 16 (use --fit or --crop)"},
         {{"good.led", "no/such/folder/out.gif"}, 1,
-         p + "no/such/folder/out.gif: cannot be created: No such file or directory"},
-        {{"good.led", "folder.led"}, 1, p + "folder.led: is a folder"},
+         p + "no/such/folder/out.gif: its folder cannot be opened: No such file or directory"},
+        {{"good.led", "folder.led"}, 1, p + "folder.led: it is a folder, not a regular file"},
+        // Never replaced by a regular file, and never waited on.
+        {{"good.led", "fifo.gif"}, 1, p + "fifo.gif: it is a FIFO, not a regular file"},
         {{"--text", "\xFF", "out.led"}, 1, p + "--text: the text is not UTF-8"},
         {{"--text", " ", "out.led"}, 1, p + "--text: the text draws nothing"},
         {{"--text", "A", "--font", "No Such Font 123", "out.led"}, 1,
@@ -694,6 +698,7 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
         EXPECT_EQ(r.out, "") << shown;
         EXPECT_EQ(names(), before) << shown << ": a file was left behind";
     }
+    EXPECT_TRUE(fs::is_fifo(at("fifo.gif")));
 }
 
 TEST_F(ConvertTest, AFailedConversionLeavesTheOldFileAsItWas) {
