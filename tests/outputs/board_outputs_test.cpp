@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <thread>
 
 #include "platform/outputs/board_outputs.h"
 
@@ -94,6 +95,37 @@ TEST(BoardOutputsList, AnOutputNotWaitedForReportsItsFailureWhenItComes) {
     EXPECT_NE(reports[0].find("that output stays off"), std::string::npos);
     EXPECT_EQ(outputs.entries()[0].error.rfind("unknown host", 0), 0u);
     EXPECT_EQ(outputs.active(), 0u);
+}
+
+// A failure that a scan took in still tells the dialog that its list changed,
+// so the list never shows a dead output as usable.
+TEST(BoardOutputsList, AFailureSeenDuringTheScansStillChangesTheList) {
+    BoardOutputs outputs({simulatorCid(), 0, [](const std::string&) {}});
+    EXPECT_TRUE(outputs.add("ddp://no-such-host.invalid", true, true, false));
+    std::int64_t t = 0;
+    const auto until = steady_clock::now() + std::chrono::seconds(30);
+    while (outputs.entries()[0].error.empty() && steady_clock::now() < until) {
+        outputs.scanCompleted(cells({static_cast<int>(t / 20'000'000 % 256)}), t);
+        t += 20'000'000;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(outputs.entries()[0].error.empty()) << "the lookup never failed";
+    EXPECT_TRUE(outputs.checkFailures());
+    EXPECT_FALSE(outputs.checkFailures());
+}
+
+// Saved in the dialog and named again on the command line: one output.
+TEST(BoardOutputsList, TheSameOutputNamedTwiceIsOneOutput) {
+    Receiver a;
+    BoardOutputs outputs({simulatorCid(), 0, [](const std::string&) {}});
+    ASSERT_TRUE(outputs.add(a.url(), false, true));
+    ASSERT_TRUE(outputs.add(a.url()));
+    ASSERT_EQ(outputs.entries().size(), 1u);
+    EXPECT_TRUE(outputs.entries()[0].enabled);
+    EXPECT_TRUE(outputs.entries()[0].saved);
+    outputs.sendNow(cells({7}));
+    outputs.finish(steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(a.frames(), (std::vector<std::vector<int>>{{7}, {}}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/outputs/board_outputs.h"
 
+#include <utility>
+
 #include <QByteArray>
 #include <QSettings>
 #include <QUuid>
@@ -7,10 +9,6 @@
 #include "platform/outputs/transports.h"
 
 namespace lampgrid::outputs {
-
-namespace {
-
-}  // namespace
 
 BoardOutputs::BoardOutputs(Options options) : options_(std::move(options)) {
     if (!options_.report) options_.report = [](const std::string&) {};
@@ -24,6 +22,14 @@ BoardOutputs::~BoardOutputs() {
 }
 
 bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wait) {
+    // The same output named twice (saved, and again on the command line) is
+    // one output: two senders would interleave their sequence numbers.
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        if (outputs_[i]->entry.url != url) continue;
+        if (enabled && !outputs_[i]->entry.enabled) setEnabled(i, true);
+        outputs_[i]->entry.saved = outputs_[i]->entry.saved || saved;
+        return outputs_[i]->sender != nullptr;
+    }
     auto out = std::make_unique<Output>();
     out->entry = Entry{url, enabled, saved, {}};
     Output& o = *out;
@@ -97,7 +103,7 @@ void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_
         o->live = true;
         o->sender->hand(std::move(packets));
     }
-    checkFailures();
+    collectFailures();
 }
 
 void BoardOutputs::refreshStopped(std::int64_t) {
@@ -108,7 +114,7 @@ void BoardOutputs::refreshStopped(std::int64_t) {
         o->live = false;
         o->sender->hand(o->stream->switchedOff(), true);
     }
-    checkFailures();
+    collectFailures();
 }
 
 void BoardOutputs::finish(std::chrono::steady_clock::time_point deadline) {
@@ -142,7 +148,11 @@ std::uint64_t BoardOutputs::droppedFrames() const {
 }
 
 bool BoardOutputs::checkFailures() {
-    bool changed = false;
+    collectFailures();
+    return std::exchange(entriesChanged_, false);
+}
+
+void BoardOutputs::collectFailures() {
     for (auto& o : outputs_) {
         if (!o->sender) continue;
         std::string why = o->sender->takeFailure();
@@ -151,12 +161,11 @@ bool BoardOutputs::checkFailures() {
             // It cannot be used any more: it stays in the list, off.
             o->entry.error = why;
             retired_.push_back(std::move(o->sender));
-            changed = true;
+            entriesChanged_ = true;
             why += "; that output stays off";
         }
         options_.report("output \"" + o->entry.url + "\": " + why);
     }
-    return changed;
 }
 
 Cid installationCid() {

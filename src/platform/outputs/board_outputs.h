@@ -44,7 +44,8 @@ public:
     // entry that stays off, and returns false; the other outputs go on.
     // With `wait` false it does not wait for the output to open (a name
     // lookup can take seconds, a handler must not): a failure then comes
-    // through checkFailures().
+    // through checkFailures(). An output already in the list is not added
+    // again; `enabled` switches it on.
     bool add(const std::string& url, bool enabled = true, bool saved = false, bool wait = true);
     std::vector<Entry> entries() const;
     // Switching an output off while it shows a picture sends its dark frame.
@@ -62,9 +63,10 @@ public:
     // Sends `picture` to every output that is on, now, outside the pacing.
     void sendNow(const ScanPicture& picture);
 
-    // Reports what went wrong on the senders' threads since the last call;
+    // Reports what went wrong on the senders' threads since the last look;
     // an output that cannot be used any more gets its reason and stays off.
-    // True when an entry changed so. Done at every scan and switch-off too.
+    // True when an entry changed so since the last call. Looked at at every
+    // scan and switch-off too, which leave the answer for this call.
     bool checkFailures();
 
     // For tests and benchmarks: the frames the outputs sent and dropped.
@@ -80,6 +82,9 @@ private:
         bool sends() const { return sender && entry.enabled; }
     };
     void switchOff(Output& o);
+    // Takes the senders' failures; sets entriesChanged_ when one turned an
+    // output off.
+    void collectFailures();
 
     Options options_;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -89,6 +94,7 @@ private:
     // it (or the start sequence's): the board completes a scan only when the
     // next one begins.
     bool refreshing_ = false;
+    bool entriesChanged_ = false;
 };
 
 // The E1.31 CID of this installation: made once, kept in the settings.
