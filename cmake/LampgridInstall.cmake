@@ -28,13 +28,19 @@ play on the screen and, through the kernel's ppdev driver, on the board.
 Generated shows (random dots, a digital and an analog clock, a live spectrum
 of the sound input) play the same way.
 
-lampgrid-sim runs the same window logic headless from a script.")
+lampgrid-sim runs the same window logic headless from a script, and
+lampgrid-convert turns animations into animated GIFs, PNG sprite sheets and
+C arrays for microcontrollers, reads GIFs and pictures back, and makes
+scrolling text.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${LAMPGRID_ABOUT_ADDRESS}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the libraries' check cannot see: the picture formats and the font that
+# lampgrid-convert reads and draws with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)

@@ -8,8 +8,10 @@
 #                                     package test need
 set -euo pipefail
 
-# Building and running: the compiler, Qt, KissFFT, and a sound server for the
-# editor to record from on a machine that has none.
+# Building and running: the compiler, Qt, KissFFT, giflib, the pictures and
+# font lampgrid-convert reads and draws with, a sound server for the editor to
+# record from on a machine that has none, and `file`, which the package's
+# library check (cpack) needs.
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
@@ -17,6 +19,7 @@ run_packages=(
   libkissfft-dev
   libgif-dev qt6-image-formats-plugins fonts-dejavu-core
   pulseaudio pulseaudio-utils
+  file
 )
 
 # Testing: GoogleTest and Google Benchmark, clang for fuzzing, sox for the
@@ -27,7 +30,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev
   sox imagemagick
   xvfb xauth x11-utils libxcb1-dev
-  dpkg-dev file lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
+  dpkg-dev lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
 )
 
 packages=("${run_packages[@]}")

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAMPGRID_GUI=ON -DBUILD_TESTING=OFF
-cmake --build build --target lampgrid
+# The editor, lampgrid-sim and lampgrid-convert; the tests are not built.
+cmake --build build
 # The editor records from the sound server. On a machine without one (a
 # headless box, say) start a private server whose input is silent, so the
 # window still opens.

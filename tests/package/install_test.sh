@@ -27,7 +27,7 @@ for f in usr/bin/lampgrid usr/bin/lampgrid-sim usr/bin/lampgrid-convert usr/shar
          usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/icons/hicolor/256x256/apps/$app_id.png \
          usr/share/man/man1/lampgrid.1.gz usr/share/man/man1/lampgrid-sim.1.gz \
-         usr/share/doc/lampgrid/copyright usr/share/doc/lampgrid/changelog.gz usr/share/doc/lampgrid/keys.md; do
+         usr/share/doc/lampgrid/copyright usr/share/doc/lampgrid/changelog.gz usr/share/doc/lampgrid/keys.md usr/share/doc/lampgrid/simulator.md; do
   if [ ! -f "$root/$f" ]; then
     echo "install_test: the package lacks /$f" >&2
     exit 1
