@@ -9,10 +9,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "platform/linux/realtime.h"
 
 namespace lampgrid {
 
@@ -251,8 +254,10 @@ void PpdevPort::startWatchdog() {
     watchdog_ = std::thread([this] { watch(); });
     // The watchdog must wake on time also when the machine is busy; only
     // a privileged user gets a real-time thread, which is all the better.
+    // Above the refresh thread's own real-time priority, so that a long
+    // handler on that thread cannot keep it from a core.
     sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    param.sched_priority = std::min(RealtimeScheduling::kPriority + 1, sched_get_priority_max(SCHED_FIFO));
     pthread_setschedparam(watchdog_.native_handle(), SCHED_FIFO, &param);
 }
 

@@ -7,8 +7,7 @@
 #include <unistd.h>
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
 #include <atomic>
 #include <cerrno>
 #include <algorithm>
@@ -62,12 +61,13 @@ bool limitRunTime() {
 bool askRealtimeKit(pid_t tid) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return false;
-    QDBusInterface kit(QStringLiteral("org.freedesktop.RealtimeKit1"), QStringLiteral("/org/freedesktop/RealtimeKit1"),
-                       QStringLiteral("org.freedesktop.RealtimeKit1"), bus);
-    if (!kit.isValid()) return false;
-    kit.setTimeout(500);
-    const QDBusMessage reply = kit.call(QStringLiteral("MakeThreadRealtime"), static_cast<qulonglong>(tid),
-                                        static_cast<uint>(RealtimeScheduling::kPriority));
+    // A plain call with its own time-out: an interface object would first
+    // ask the service to describe itself, without one, inside a row's wait.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.RealtimeKit1"), QStringLiteral("/org/freedesktop/RealtimeKit1"),
+        QStringLiteral("org.freedesktop.RealtimeKit1"), QStringLiteral("MakeThreadRealtime"));
+    call << static_cast<qulonglong>(tid) << static_cast<uint>(RealtimeScheduling::kPriority);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
