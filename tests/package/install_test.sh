@@ -83,7 +83,9 @@ trap cleanup EXIT
 # window with its caption is mapped. The lock and home are the scratch's.
 export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=xcb
 export LAMPGRID_PORT="$scratch/no-port"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# From a display number of its own choosing: two runs that both start
+# looking at :99 can take the same one.
+xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1024x768x24" bash -c '
   "$1" 2>"$2/lampgrid.err" &
   pid=$!
   for _ in $(seq 1 100); do
