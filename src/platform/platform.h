@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,12 @@ class PortIo {
 public:
     virtual ~PortIo() = default;
     virtual void write(std::uint32_t address, std::uint8_t value) = 0;
+    // Writes that belong together, such as the writes that put one row on
+    // the board, in order: the same bytes as writing them one by one, and a
+    // port that another thread also writes keeps them together.
+    virtual void writeSequence(std::span<const PortWrite> writes) {
+        for (const PortWrite& w : writes) write(w.address, w.value);
+    }
     // The refresh loop has ended ("LPT off"): no scan follows until the
     // output is switched on again. Writes nothing to the port.
     virtual void refreshStopped() {}
@@ -36,9 +43,7 @@ public:
 };
 
 // Clears both column registers of the board (see kColumnClear).
-inline void clearColumnRegisters(PortIo& port) {
-    for (const PortWrite& w : kColumnClear) port.write(w.address, w.value);
-}
+inline void clearColumnRegisters(PortIo& port) { port.writeSequence(kColumnClear); }
 
 // The recording side of the sound library.
 class AudioLib {

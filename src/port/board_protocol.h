@@ -92,4 +92,21 @@ inline RowBytes rowBytes(const std::uint8_t* row) {
     return b;
 }
 
+// The writes that put one row on the board: the column registers cleared,
+// the row selector stepped, then the left and the right byte latched.
+inline std::array<PortWrite, kColumnClear.size() + 8> rowWrites(RowBytes bytes) {
+    std::array<PortWrite, kColumnClear.size() + 8> w{};
+    std::size_t i = 0;
+    for (const PortWrite& c : kColumnClear) w[i++] = c;
+    w[i++] = {kControlRegister, kControlRowStep};
+    w[i++] = {kControlRegister, kControlIdle};
+    w[i++] = {kDataRegister, bytes.left};
+    w[i++] = {kControlRegister, kControlLatchLeft};
+    w[i++] = {kControlRegister, kControlIdle};
+    w[i++] = {kDataRegister, bytes.right};
+    w[i++] = {kControlRegister, kControlLatchRight};
+    w[i++] = {kControlRegister, kControlIdle};
+    return w;
+}
+
 }  // namespace lampgrid

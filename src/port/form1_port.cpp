@@ -57,15 +57,9 @@ void Form1::runRefresh() {
             // CurFrame and the store may have changed during the last wait.
             const std::size_t b = frameOffset(CurFrame) + static_cast<std::size_t>(kSide * (15 - r));
             const RowBytes bytes = b + 16 <= Frames.size() ? rowBytes(&Frames[b]) : RowBytes{};
-            clearColumnRegisters(port);
-            port.write(kControlRegister, kControlRowStep);
-            port.write(kControlRegister, kControlIdle);
-            port.write(kDataRegister, bytes.left);
-            port.write(kControlRegister, kControlLatchLeft);
-            port.write(kControlRegister, kControlIdle);
-            port.write(kDataRegister, bytes.right);
-            port.write(kControlRegister, kControlLatchRight);
-            port.write(kControlRegister, kControlIdle);
+            // One sequence, which the port keeps together against its
+            // watchdog.
+            port.writeSequence(rowWrites(bytes));
             Pause(0.001f);
             port.write(kDataRegister, 0);
         }

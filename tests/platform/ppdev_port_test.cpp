@@ -262,10 +262,23 @@ public:
     int open(const char*) override { return 7; }
     int ioctl(int, unsigned long request, void* arg) override {
         if (request != PPWDATA && request != PPWCONTROL) return 0;
+        std::chrono::milliseconds stall{0};
+        int result = 0;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            writes_.push_back({monotonicNow(), request == PPWDATA, *static_cast<unsigned char*>(arg),
+                               std::this_thread::get_id() == writer_});
+            if (writes_.size() - 1 == stallAfter_) stall = stall_;
+            if (request == PPWDATA && failData_) result = (errno = EIO, -1);
+        }
+        // The writer held up by the machine right after this write.
+        if (stall.count() > 0) std::this_thread::sleep_for(stall);
+        return result;
+    }
+    void stallAfter(std::size_t write, std::chrono::milliseconds how_long) {
         std::lock_guard<std::mutex> hold(mutex_);
-        writes_.push_back({monotonicNow(), request == PPWDATA, *static_cast<unsigned char*>(arg),
-                           std::this_thread::get_id() == writer_});
-        return request == PPWDATA && failData_ ? (errno = EIO, -1) : 0;
+        stallAfter_ = write;
+        stall_ = how_long;
     }
     void close(int) override {}
 
@@ -282,6 +295,8 @@ private:
     std::mutex mutex_;
     std::vector<Write> writes_;
     bool failData_ = false;
+    std::size_t stallAfter_ = static_cast<std::size_t>(-1);
+    std::chrono::milliseconds stall_{0};
     const std::thread::id writer_ = std::this_thread::get_id();
 };
 
@@ -366,6 +381,26 @@ TEST(RowWatchdog, TheNextRowAfterTheWatchdogGoesOutWholeAndIsWatchedAgain) {
         tries += (whole ? "whole, then " : "cut, then ") + cleared + "; ";
     }
     ADD_FAILURE() << "the row never went out whole and was cleared after: " << tries;
+}
+
+// A row written as one sequence, as the refresh loop writes it, goes out
+// whole even when its writer is held up in the middle with the row lit: the
+// watchdog waits for the sequence, then darkens the row that overstayed.
+TEST(RowWatchdog, ARowsSequenceIsNeverCutEvenWhenItsWriterIsHeldUp) {
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    port.writeSequence(rowWrites({0xFF, 0xFF}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_FALSE(port.lit());
+    const std::size_t first = device.writes().size();
+    // After the left byte is latched (the sequence's tenth write) the row is lit.
+    device.stallAfter(first + 9, std::chrono::milliseconds(8));
+    port.writeSequence(rowWrites({0x01, 0x80}));
+    const std::vector<TimedPpdev::Write> after = device.writes();
+    ASSERT_GE(after.size(), first + 14);
+    for (std::size_t i = first; i < first + 14; ++i) EXPECT_TRUE(after[i].fromWriter) << "write " << i - first;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(watchdogWritesAfter(device.writes(), first + 14).text, "D0 C2 C3 C1 C3 ");
 }
 
 TEST(RowWatchdog, NeverWritesAmongARowsWritesNorBeforeTheRowHasOverstayed) {

@@ -238,7 +238,12 @@ struct CountingPort : PortIo {
     std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;
     int switchedOn = 0;
     int stopped = 0;
+    std::vector<std::size_t> sequences;
     void write(std::uint32_t a, std::uint8_t v) override { writes.emplace_back(a, v); }
+    void writeSequence(std::span<const PortWrite> ws) override {
+        sequences.push_back(ws.size());
+        PortIo::writeSequence(ws);
+    }
     void outputSwitchedOn() override { ++switchedOn; }
     void refreshStopped() override { ++stopped; }
 };
@@ -283,6 +288,24 @@ TEST(BoardTap, ForwardsEveryWriteUnchangedAndTellsOfEachScan) {
     EXPECT_EQ(a.scans.size(), 1u);
     EXPECT_EQ(b.scans.size(), 2u);
     EXPECT_EQ(tap.model().scanCount(), 2u);
+}
+
+// A row's writes reach the port below as the one sequence they were written
+// as, so that the port can keep them together, and the model takes each.
+TEST(BoardTap, PassesARowsSequenceDownWholeAndTakesEveryWrite) {
+    CountingPort port;
+    FixedClock clock;
+    BoardTap tap(port, clock);
+    const auto row = rowWrites({0x01, 0x80});
+    tap.writeSequence(row);
+    EXPECT_EQ(port.sequences, (std::vector<std::size_t>{row.size()}));
+    ASSERT_EQ(port.writes.size(), row.size());
+    for (std::size_t i = 0; i < row.size(); ++i)
+        EXPECT_EQ(port.writes[i], (std::pair<std::uint32_t, std::uint8_t>(row[i].address, row[i].value))) << i;
+    // Power-up selects the bottom row; the row step selects the one above it.
+    EXPECT_EQ(tap.model().selectedRow(), 14);
+    EXPECT_EQ(tap.model().leftLatch(), 0x01);
+    EXPECT_EQ(tap.model().rightLatch(), 0x80);
 }
 
 // What the refresh loop tells the port reaches the port below the tap: a

@@ -8,8 +8,19 @@ BoardTap::BoardTap(PortIo& downstream, Clock& clock) : downstream_(downstream), 
 
 void BoardTap::write(std::uint32_t address, std::uint8_t value) {
     downstream_.write(address, value);
-    const std::uint64_t before = model_.scanCount();
+    take(address, value, clock_.monotonicNs());
+}
+
+// The sequence goes down whole, so that the port can keep it together; its
+// writes follow one another within microseconds and share one time.
+void BoardTap::writeSequence(std::span<const PortWrite> writes) {
+    downstream_.writeSequence(writes);
     const std::int64_t ns = clock_.monotonicNs();
+    for (const PortWrite& w : writes) take(w.address, w.value, ns);
+}
+
+void BoardTap::take(std::uint32_t address, std::uint8_t value, std::int64_t ns) {
+    const std::uint64_t before = model_.scanCount();
     model_.write(address, value, ns);
     const bool completed = model_.scanCount() != before;
     for (BoardObserver* o : observers_) {

@@ -31,6 +31,7 @@ public:
     BoardTap(PortIo& downstream, Clock& clock);
 
     void write(std::uint32_t address, std::uint8_t value) override;
+    void writeSequence(std::span<const PortWrite> writes) override;
     void refreshStopped() override;
     void outputSwitchedOn() override;
 
@@ -46,6 +47,9 @@ public:
     Platform wrap(const Platform& platform);
 
 private:
+    // The model takes a write that has gone down; observers hear of it.
+    void take(std::uint32_t address, std::uint8_t value, std::int64_t ns);
+
     PortIo& downstream_;
     Clock& clock_;
     BoardModel model_;

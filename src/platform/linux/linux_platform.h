@@ -71,6 +71,7 @@ public:
 
     // ---- PortIo ----
     void write(std::uint32_t address, std::uint8_t value) override { port_.write(address, value); }
+    void writeSequence(std::span<const PortWrite> writes) override { port_.writeSequence(writes); }
     void outputSwitchedOn() override { port_.outputSwitchedOn(); }
     // ---- AudioLib ----
     bool isPresent() override { return audio_.isPresent(); }

@@ -54,7 +54,14 @@ std::string portUnavailableMessage(const std::string& path, const std::string& s
 }
 
 void PortLock::lock() {
-    while (!try_lock()) sched_yield();
+    for (int tries = 0; !try_lock(); ++tries) {
+        if (tries < 16) {
+            sched_yield();
+            continue;
+        }
+        const timespec step{0, 20'000};
+        nanosleep(&step, nullptr);
+    }
 }
 
 namespace {
@@ -137,29 +144,38 @@ bool PpdevPort::openLocked(std::string& failure) {
 }
 
 void PpdevPort::write(std::uint32_t address, std::uint8_t value) {
-    if (address != kDataRegister && address != kControlRegister) return;
-    std::string failure;
+    const PortWrite one{address, value};
+    writeSequence(std::span<const PortWrite>(&one, 1));
+}
+
+void PpdevPort::writeSequence(std::span<const PortWrite> writes) {
+    std::string watchdogFailure;  // met on the watchdog's thread, not said yet
+    std::string failure;          // this sequence's own, which ends it
     bool woke = false;
     {
         std::lock_guard<PortLock> hold(lock_);
         if (unsaidFailure_) {
             unsaidFailure_ = false;
-            failure = failureText_;
+            watchdogFailure = failureText_;
         }
-        if (ended_.load() || (fd_.load() < 0 && !openLocked(failure))) {
-            // nothing reaches the board
-        } else {
-            const bool wasLit = lit_.load(std::memory_order_relaxed);
-            writeLocked(address, value, failure);
-            woke = !wasLit && lit_.load(std::memory_order_relaxed);
+        const bool wasLit = lit_.load(std::memory_order_relaxed);
+        for (const PortWrite& w : writes) {
+            if (w.address != kDataRegister && w.address != kControlRegister) continue;
+            if (ended_.load() || (fd_.load() < 0 && !openLocked(failure))) break;  // nothing reaches the board
+            writeLocked(w.address, w.value, failure);
+            if (!failure.empty()) break;
         }
+        woke = !wasLit && lit_.load(std::memory_order_relaxed);
     }
     // A watchdog that sleeps because the board was dark must watch again.
     if (woke && watchdogAsleep_.load()) {
         std::lock_guard<std::mutex> sleeping(sleepMutex_);
         wake_.notify_one();
     }
-    if (!failure.empty() && report_) report_(failure);
+    if (report_) {
+        if (!watchdogFailure.empty()) report_(watchdogFailure);
+        if (!failure.empty()) report_(failure);
+    }
 }
 
 void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::string& failure) {

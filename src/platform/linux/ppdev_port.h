@@ -45,8 +45,9 @@ constexpr std::uint8_t ppdevControlLines(std::uint8_t value) { return static_cas
 std::string portUnavailableMessage(const std::string& path, const std::string& step, int error);
 
 // A lock that a signal handler may try: one atomic flag, nothing else. The
-// port's writes hold it for one system call at a time, so a thread that finds
-// it taken yields until it is free.
+// port holds it for one write, or one row's few writes, at a time, so a thread
+// that finds it taken yields a little, then sleeps in short steps, which lets
+// a holder of lower real-time priority on the same core finish.
 class PortLock {
 public:
     void lock();
@@ -90,6 +91,8 @@ public:
     // Addresses other than the two registers are ignored. Safe to call
     // while the watchdog runs; from one thread at a time.
     void write(std::uint32_t address, std::uint8_t value) override;
+    // Under one hold of the lock: the watchdog never writes among them.
+    void writeSequence(std::span<const PortWrite> writes) override;
 
     // A port given up, or never had, is opened again at the next write.
     void outputSwitchedOn() override;
