@@ -77,9 +77,9 @@ timespec timespecOf(std::int64_t ns) {
 }
 
 // How long the ways out wait for a write in progress before they write
-// anyway: a write holds the lock for one system call, so only a thread that
-// was stopped inside one (or this very thread, interrupted by a signal in
-// the middle of one) keeps it longer.
+// anyway: a write holds the lock for one system call, a row's sequence for a
+// few, so only a thread that was stopped inside one (or this very thread,
+// interrupted by a signal in the middle of one) keeps it longer.
 constexpr std::int64_t kDarkenWaitNs = 20'000'000;
 
 }  // namespace
