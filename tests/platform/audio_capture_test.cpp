@@ -229,11 +229,45 @@ bool hearTone(QtAudioCapture& audio, std::uint32_t handle, int ms) {
     return false;
 }
 
+// Sound that nobody asks for holds the recording: no more samples come
+// while it is held. The next request lets it go on, with nothing of before
+// the hold left in the ring, and the tone is heard again.
+TEST_F(RealCapture, ARecordingNobodyReadsIsHeldAndGoesOnWhenAsked) {
+    unsetenv("LAMPGRID_AUDIO_INPUT");
+    TonePlayer tone;
+    ASSERT_TRUE(tone.make(1000, 10)) << "sox and paplay are needed to play the tone";
+    QtAudioCapture audio(nullptr);
+    ASSERT_TRUE(audio.recordInit(0)) << "error " << audio.lastErrorCode();
+    const std::uint32_t handle = audio.recordStart(11050, 1);
+    ASSERT_NE(handle, 0u) << "error " << audio.lastErrorCode();
+    ASSERT_TRUE(tone.start());
+    ASSERT_TRUE(hearTone(audio, handle, 9000)) << "no tone before the hold";
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!audio.held() && waited.elapsed() < QtAudioCapture::kIdleMs + 3000) runEventsFor(30);
+    ASSERT_TRUE(audio.held()) << "still recording " << waited.elapsed() << " ms after the last request";
+    EXPECT_GE(waited.elapsed(), QtAudioCapture::kIdleMs - 100) << "held before the time was up";
+    EXPECT_TRUE(audio.recording()) << "a held recording is not a broken one";
+    const std::uint64_t atHold = audio.samplesReceived();
+    runEventsFor(300);
+    EXPECT_EQ(audio.samplesReceived(), atHold) << "samples came while held";
+
+    std::array<float, kFftBins> mags;
+    mags.fill(7.0f);
+    audio.fftData(handle, mags.data());
+    EXPECT_FALSE(audio.held());
+    EXPECT_TRUE(std::all_of(mags.begin(), mags.end(), [](float m) { return m == 7.0f; }))
+        << "sound from before the hold was delivered as if it were now";
+    EXPECT_TRUE(hearTone(audio, handle, 3000)) << "the tone is not heard after the hold";
+}
+
 // Records a tone, has the server killed and started again, and says on
 // standard error what the recording did meanwhile. When the server or the
 // tone cannot be had it says why and returns early; the server goes in any
-// case.
-void recordAcrossAServerRestart() {
+// case. With `heldFirst` the recording is left unread until it is held
+// before the server goes.
+void recordAcrossAServerRestart(bool heldFirst) {
     OwnSoundServer server;
     if (!server.start()) {
         std::fputs("the private server did not start\n", stderr);
@@ -246,6 +280,15 @@ void recordAcrossAServerRestart() {
     if (handle == 0 || !tone->make(1000, 30) || !tone->start() || !hearTone(audio, handle, 9000)) {
         std::fputs("no tone before the server went away\n", stderr);
         return;
+    }
+    if (heldFirst) {
+        QElapsedTimer unread;
+        unread.start();
+        while (!audio.held() && unread.elapsed() < QtAudioCapture::kIdleMs + 3000) runEventsFor(30);
+        if (!audio.held()) {
+            std::fputs("the recording was not held\n", stderr);
+            return;
+        }
     }
 
     server.kill();
@@ -280,12 +323,16 @@ TEST_F(RealCapture, RecordingComesBackWhenTheSoundServerReturns) {
     // settles on its server once per process, and the shared one must not
     // go away under the other tests.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            recordAcrossAServerRestart();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "gone: recording 0, silent 1; back: recording after [0-9]+ ms, heard 1 after [0-9]+ ms, 1 reopening");
+    for (const bool heldFirst : {false, true}) {
+        SCOPED_TRACE(heldFirst ? "held when the server went" : "recording when the server went");
+        EXPECT_EXIT(
+            {
+                recordAcrossAServerRestart(heldFirst);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            "gone: recording 0, silent 1; back: recording after [0-9]+ ms, heard 1 after [0-9]+ ms, 1 reopening");
+    }
 }
 
 }  // namespace

@@ -24,7 +24,11 @@ constexpr std::size_t kRingSamples = 16384;
 
 QtAudioCapture::QtAudioCapture(Report report) : report_(std::move(report)), ring_(kRingSamples) {
     retry_.setInterval(kRetryMs);
-    QObject::connect(&retry_, &QTimer::timeout, [this] { reopenIfBroken(); });
+    QObject::connect(&retry_, &QTimer::timeout, [this] {
+        reopenIfBroken();
+        holdIfUnasked();
+    });
+
 }
 
 QtAudioCapture::~QtAudioCapture() {
@@ -150,12 +154,34 @@ void QtAudioCapture::reopenIfBroken() {
     if (source_) source_->stop();
     io_ = nullptr;
     source_.reset();
+    held_ = false;
     device_ = device;
     // What was recorded before the break is not shown as if it were now.
     samplesBefore_ += ring_.total();
     ring_ = SampleRing(kRingSamples);
     pending_.clear();
     if (open() == kAudioNoError) ++reopenings_;
+}
+
+void QtAudioCapture::holdIfUnasked() {
+    if (held_ || !source_ || !unread_.isValid() || unread_.elapsed() < kIdleMs) return;
+    const QAudio::State state = source_->state();
+    if (state != QAudio::ActiveState && state != QAudio::IdleState) return;
+    drain();
+    source_->suspend();
+    held_ = source_->state() == QAudio::SuspendedState;
+}
+
+void QtAudioCapture::asked() {
+    unread_.invalidate();
+    if (!held_) return;
+    held_ = false;
+    if (!source_ || source_->state() != QAudio::SuspendedState) return;
+    source_->resume();
+    // What was recorded before the hold is not shown as if it were now.
+    samplesBefore_ += ring_.total();
+    ring_ = SampleRing(kRingSamples);
+    pending_.clear();
 }
 
 void QtAudioCapture::drain() {
@@ -176,17 +202,20 @@ void QtAudioCapture::drain() {
             mono[static_cast<std::size_t>(f)] = s;
         }
         ring_.push(mono.data(), mono.size());
+        if (!mono.empty() && !unread_.isValid()) unread_.start();
         pending_.remove(0, frames * frameBytes);
     }
 }
 
 void QtAudioCapture::latestSamples(float* out, std::size_t count) {
+    asked();
     drain();
     ring_.latest(out, count);
 }
 
 void QtAudioCapture::fftData(std::uint32_t handle, float* mags) {
     if (handle != kHandle || !source_) return;
+    asked();
     // A recording that has broken off (the sound server went away) delivers
     // nothing rather than the same old samples for ever.
     if (source_->state() == QAudio::StoppedState) return;

@@ -1,6 +1,10 @@
 // Sound capture with Qt Multimedia for the spectrum show. The recording
 // runs from start-up to the end of the program; the spectrum polls the
-// latest 512 samples whenever its timer steps. When the recording breaks
+// latest 512 samples whenever its timer steps. While nothing has asked for
+// samples for a while the recording is held (corked at the sound server),
+// so an idle window costs neither the server nor itself a wake-up per
+// fragment; the next request lets it go on, and the spectrum shows sound
+// again after one fragment. When the recording breaks
 // off (the sound server went away, the device was unplugged) the spectrum
 // gets nothing, and the recording is opened again as soon as the device is
 // back: when the list of devices changes, and every kRetryMs meanwhile.
@@ -9,6 +13,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QPointer>
 #include <QTimer>
@@ -42,6 +47,8 @@ public:
     // itself connects to a server that went away again only every 3 s, so
     // the recording comes back up to that long after the server does.
     static constexpr int kRetryMs = 250;
+    // How long sound may go unasked for before the recording is held.
+    static constexpr int kIdleMs = 1000;
 
     explicit QtAudioCapture(Report report);
     ~QtAudioCapture() override;
@@ -59,12 +66,18 @@ public:
     // Whether the recording runs now, and how often it was opened again.
     bool recording() const;
     int reopenings() const { return reopenings_; }
+    // Whether the recording is held for want of anyone asking.
+    bool held() const { return held_; }
 
 private:
     void drain();
     // Opens and starts the source on device_; the error code, or 0.
     std::int32_t open();
     void reopenIfBroken();
+    // Called on the retry timer: holds a recording nobody asked for lately.
+    void holdIfUnasked();
+    // Every request for samples: lets a held recording go on.
+    void asked();
     QAudioDevice findDeviceAgain() const;
 
     Report report_;
@@ -80,6 +93,8 @@ private:
     int reopenings_ = 0;
     std::unique_ptr<QMediaDevices> devices_;
     QTimer retry_;
+    QElapsedTimer unread_;  // since the oldest sound nobody has asked for came
+    bool held_ = false;
 };
 
 }  // namespace lampgrid
