@@ -123,22 +123,24 @@ const Place& placeOfFrame(int n) {
 
 }  // namespace
 
-Form1Window::Form1Window(Form1& form) : QWidget(nullptr), form_(form) {
+Form1Window::Form1Window(Form1& form, int zoom) : QWidget(nullptr), form_(form) {
     // A fixed single border without a maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(pixels(kFormWidth), pixels(kFormHeight));
+    if (std::find(kZoomSteps.begin(), kZoomSteps.end(), zoom) != kZoomSteps.end()) zoom_ = zoom;
     baseFont_ = font();
     setAcceptDrops(true);
     buildFrames();
     buildControls();
+    // Sizes, fonts and the frames' style are given once, at the zoom asked
+    // for: styling the widgets again at another zoom costs as much again.
+    layOut();
 }
 
 void Form1Window::buildFrames() {
     auto frame = [this](int n, const Place& where, const char* caption) {
         auto* box = new QGroupBox(QString::fromUtf8(caption), this);
         box->setObjectName(QStringLiteral("Frame%1").arg(n));
-        box->setStyleSheet(frameStyle(1.0));
         place(box, where);
         frame_[static_cast<std::size_t>(n)] = box;
     };
@@ -190,9 +192,6 @@ void Form1Window::buildControls() {
         // No button takes the keyboard: keys go to the window, which knows
         // which control each one is for.
         button->setFocusPolicy(Qt::NoFocus);
-        // A margin of the face stays clear around the picture, so the small
-        // buttons still read as buttons and not as tiles.
-        button->setIconSize(button->size() - QSize(5, 5));
         connect(button, &QToolButton::clicked, this, [this, n] {
             form_.clickCommand(n);
             sync();
@@ -349,6 +348,8 @@ void Form1Window::layOut() {
         QToolButton* button = command_[static_cast<std::size_t>(n)];
         button->setFont(font);
         place(button, kCommand[static_cast<std::size_t>(n)]);
+        // A margin of the face stays clear around the picture, so the small
+        // buttons still read as buttons and not as tiles.
         const int margin = qRound(5 * z);
         button->setIconSize(button->size() - QSize(margin, margin));
         // The next sync sets each face, text and font again at this size.

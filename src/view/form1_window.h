@@ -30,7 +30,8 @@ class PointerArea;
 
 class Form1Window final : public QWidget {
 public:
-    explicit Form1Window(Form1& form);
+    // Built at `zoom` percent, when it is one of kZoomSteps, else at 100.
+    explicit Form1Window(Form1& form, int zoom = 100);
 
     // Brings every widget in line with form.controls.
     void sync();

@@ -1,5 +1,9 @@
 // lampgrid: the editor and player in its Qt window.
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
+#include <QDBusConnection>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
@@ -8,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 #include <string_view>
+#include <thread>
 
 #include "app/form1.h"
 #include "view/art.h"
@@ -59,26 +64,43 @@ int main(int argc, char** argv) {
     // as the server takes to be scheduled, falls inside a row of the board's
     // refresh loop. The window is small: sending its pixels costs less.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+    // The first text the window lays out makes fontconfig read its
+    // configuration and font caches, some sixty files: a third of what the
+    // window takes to build. That is done here beside the connection to the
+    // display, which waits on the X server most of the time; fontconfig is
+    // safe to start from another thread and keeps what it read for Qt.
+    std::thread fontconfigReader([] { FcInit(); });
     QApplication app(argc, argv);
+    fontconfigReader.join();
     QApplication::setApplicationName(QStringLiteral("lampgrid"));
     QApplication::setOrganizationName(QStringLiteral("lampgrid"));
     QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon")));
 
+    // Two things the first widget with text waits for are had on a thread
+    // beside the first request to the sound server: Qt's font database,
+    // filled from fontconfig's list, and the session bus, which Qt's
+    // accessibility asks for and waits on (without a session bus that is a
+    // failed attempt to start one, a process started and waited for).
+    std::thread startupHelper([] {
+        QFontDatabase::families();
+        QDBusConnection::sessionBus();
+    });
     lampgrid::LinuxPlatform linuxPlatform;
+    linuxPlatform.audio().prepare();
+    startupHelper.join();
     // Every port write, Form1's included, passes the board's tap.
     lampgrid::BoardTap boardTap(linuxPlatform, linuxPlatform);
     lampgrid::Platform platform = boardTap.wrap(linuxPlatform.platform());
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
 
-    lampgrid::view::Form1Window window(form);
     // The zoom chosen last; the first time the largest that takes at most
     // half the screen's width.
     QSettings settings;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int fitting =
         lampgrid::view::Form1Window::zoomFittingWidth(screen ? screen->availableGeometry().width() / 2 : 0);
-    window.setZoom(settings.value(QStringLiteral("window/zoom"), fitting).toInt());
+    lampgrid::view::Form1Window window(form, settings.value(QStringLiteral("window/zoom"), fitting).toInt());
     window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
@@ -126,8 +148,12 @@ int main(int argc, char** argv) {
     window.sync();
     window.show();
     boardWindow.placeBeside(window);
-    // The start sequence has claimed the port, or found it missing.
-    boardWindow.portFound(linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString());
+    // The start sequence has claimed the port, or found it missing. The
+    // board's window, shown when no board is connected, comes a moment
+    // after the main window has been put on the screen.
+    const QString portPath =
+        linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString();
+    QTimer::singleShot(0, &boardWindow, [&boardWindow, portPath] { boardWindow.portFound(portPath); });
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
     const int status = app.exec();
     linuxPlatform.setReportListener(nullptr);

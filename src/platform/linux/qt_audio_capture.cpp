@@ -52,6 +52,8 @@ bool QtAudioCapture::isPresent() {
     return false;
 }
 
+void QtAudioCapture::prepare() { QMediaDevices::audioInputs(); }
+
 bool QtAudioCapture::recordInit(int device) {
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
     const char* named = std::getenv("LAMPGRID_AUDIO_INPUT");

@@ -53,6 +53,11 @@ public:
     explicit QtAudioCapture(Report report);
     ~QtAudioCapture() override;
 
+    // Asks for the list of inputs now, ahead of recordInit: the first
+    // request connects to the sound server, which the start-up can do
+    // beside other work.
+    void prepare();
+
     bool isPresent() override;
     bool recordInit(int device) override;
     std::uint32_t recordStart(int samplesPerSecond, int channels) override;
