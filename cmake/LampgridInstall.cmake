@@ -15,6 +15,11 @@ foreach(command lampgrid lampgrid-sim lampgrid-convert)
   endif()
 endforeach()
 
+# The sound input, which lampgrid loads while it starts.
+if(TARGET lampgrid_sound)
+  install(TARGETS lampgrid_sound LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lampgrid)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lampgrid)
 set(CPACK_PACKAGE_VENDOR "The LAMPGRID developers")

@@ -41,7 +41,7 @@ LinuxPlatform::LinuxPlatform(Options options)
       timers_(sync_),
       port_(options.device ? *options.device : systemPpdevDevice(),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
-      audio_(report_),
+      audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {
     port_.setOnFirstOpen(termination::armExitHandlers);

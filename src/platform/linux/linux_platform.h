@@ -7,15 +7,16 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "platform/linux/instance_lock.h"
 #include "platform/linux/ppdev_port.h"
-#include "platform/linux/qt_audio_capture.h"
 #include "platform/linux/qt_dialogs.h"
 #include "platform/linux/qt_event_loop.h"
 #include "platform/linux/qt_timers.h"
+#include "platform/linux/sound_capture.h"
 #include "platform/files/posix_files.h"
 #include "platform/pictures/qt_pictures.h"
 #include "platform/platform.h"
@@ -74,13 +75,13 @@ public:
     void writeSequence(std::span<const PortWrite> writes) override { port_.writeSequence(writes); }
     void outputSwitchedOn() override { port_.outputSwitchedOn(); }
     // ---- AudioLib ----
-    bool isPresent() override { return audio_.isPresent(); }
-    bool recordInit(int device) override { return audio_.recordInit(device); }
+    bool isPresent() override { return audio_->isPresent(); }
+    bool recordInit(int device) override { return audio_->recordInit(device); }
     std::uint32_t recordStart(int samplesPerSecond, int channels) override {
-        return audio_.recordStart(samplesPerSecond, channels);
+        return audio_->recordStart(samplesPerSecond, channels);
     }
-    std::int32_t lastErrorCode() override { return audio_.lastErrorCode(); }
-    void fftData(std::uint32_t handle, float* mags) override { audio_.fftData(handle, mags); }
+    std::int32_t lastErrorCode() override { return audio_->lastErrorCode(); }
+    void fftData(std::uint32_t handle, float* mags) override { audio_->fftData(handle, mags); }
     // ---- Clock ----
     std::int64_t monotonicNs() override { return monotonicNow(); }
     TimeOfDay localTime() override;
@@ -109,7 +110,7 @@ public:
 
     // The parts, for the tests.
     PpdevPort& port() { return port_; }
-    QtAudioCapture& audio() { return audio_; }
+    SoundCapture& audio() { return *audio_; }
     QtTimers& timers() { return timers_; }
     QtEventLoop& events() { return events_; }
     InstanceLock& lock() { return lock_; }
@@ -124,7 +125,7 @@ private:
     QtTimers timers_;
     QtDialogs dialogs_;
     PpdevPort port_;
-    QtAudioCapture audio_;
+    std::unique_ptr<SoundCapture> audio_;
     QtPictures pictures_;
     PosixFiles files_;
     InstanceLock lock_;

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "platform/linux/sample_ring.h"
-#include "platform/platform.h"
+#include "platform/linux/sound_capture.h"
 
 class QAudioSource;
 class QMediaDevices;
@@ -39,9 +39,8 @@ enum AudioErrorCode : std::int32_t {
     kAudioStartFailed = 10,        // plus QAudio::Error: the source would not start
 };
 
-class QtAudioCapture final : public AudioLib {
+class QtAudioCapture final : public SoundCapture {
 public:
-    using Report = std::function<void(const std::string& line)>;
     static constexpr std::uint32_t kHandle = 1;
     // How often a broken recording is tried again. Qt's PulseAudio backend
     // itself connects to a server that went away again only every 3 s, so
@@ -53,10 +52,7 @@ public:
     explicit QtAudioCapture(Report report);
     ~QtAudioCapture() override;
 
-    // Asks for the list of inputs now, ahead of recordInit: the first
-    // request connects to the sound server, which the start-up can do
-    // beside other work.
-    void prepare();
+    void prepare() override;
 
     bool isPresent() override;
     bool recordInit(int device) override;
@@ -64,15 +60,12 @@ public:
     std::int32_t lastErrorCode() override { return lastError_; }
     void fftData(std::uint32_t handle, float* mags) override;
 
-    // For the tests: how many samples have arrived so far, and the latest.
-    std::uint64_t samplesReceived() const { return samplesBefore_ + ring_.total(); }
-    void latestSamples(float* out, std::size_t count);
+    std::uint64_t samplesReceived() const override { return samplesBefore_ + ring_.total(); }
+    void latestSamples(float* out, std::size_t count) override;
+    bool recording() const override;
+    int reopenings() const override { return reopenings_; }
+    bool held() const override { return held_; }
     QString deviceDescription() const { return device_.description(); }
-    // Whether the recording runs now, and how often it was opened again.
-    bool recording() const;
-    int reopenings() const { return reopenings_; }
-    // Whether the recording is held for want of anyone asking.
-    bool held() const { return held_; }
 
 private:
     void drain();

@@ -186,7 +186,7 @@ void BM_ToneOnsetInTheBars(benchmark::State& state) {
 
     // The sound server renders silence in long blocks until the recording's
     // wish for short ones takes hold; start once samples flow steadily.
-    QtAudioCapture& capture = real.audio();
+    SoundCapture& capture = real.audio();
     if (!runUntil([&] { return capture.samplesReceived() > 11050 / 2; }, 6000 * kMs)) {
         state.SkipWithError("nothing was recorded");
         for (auto _ : state) {
