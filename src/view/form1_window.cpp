@@ -14,6 +14,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QRegion>
 #include <QToolButton>
 #include <QUrl>
 
@@ -101,16 +103,42 @@ void makeValueLabel(QLabel* label) {
     label->setAutoFillBackground(true);
 }
 
-// The caption sits on the frame's line, as frames are drawn on the classic
-// desktop, rather than above the box: the right-hand frames are too low for
-// a caption row of their own.
-QString frameStyle(qreal zoom) {
-    auto px = [zoom](double v) { return QString::number(std::max(1L, std::lround(v * zoom))); };
-    return QStringLiteral("QGroupBox { border: %1px solid #a8a8a8; border-radius: %2px; margin-top: %3px; }"
-                          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                          " left: %3px; top: 0px; padding: 0px %4px; }")
-        .arg(px(1), px(3), px(7), px(2));
-}
+// A frame with its caption on the frame's line, as frames are drawn on the
+// classic desktop, rather than above the box: the right-hand frames are too
+// low for a caption row of their own. Painted here rather than through a
+// style sheet, which would make every control inside the frame be styled and
+// painted through the style sheet's machinery too.
+class FrameBox final : public QGroupBox {
+public:
+    FrameBox(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+    void setZoom(qreal zoom) {
+        zoom_ = zoom;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        auto px = [this](double v) { return static_cast<int>(std::max(1L, std::lround(v * zoom_))); };
+        const int line = px(1), radius = px(3), top = px(7), left = px(7), padding = px(2);
+        const QFontMetrics metrics(font());
+        const QRect caption(left, 0, metrics.horizontalAdvance(title()) + 2 * padding, metrics.height());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The line stops either side of the caption.
+        painter.setClipRegion(QRegion(rect()) - QRegion(caption));
+        painter.setPen(QPen(QColor(0xa8, 0xa8, 0xa8), line));
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = line / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, top + half, -half, -half), radius, radius);
+        painter.setClipping(false);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(caption.adjusted(padding, 0, -padding, 0), Qt::AlignLeft | Qt::AlignTop, title());
+    }
+
+private:
+    qreal zoom_ = 1.0;
+};
 
 const Place& placeOfFrame(int n) {
     switch (n) {
@@ -139,7 +167,7 @@ Form1Window::Form1Window(Form1& form, int zoom) : QWidget(nullptr), form_(form) 
 
 void Form1Window::buildFrames() {
     auto frame = [this](int n, const Place& where, const char* caption) {
-        auto* box = new QGroupBox(QString::fromUtf8(caption), this);
+        auto* box = new FrameBox(QString::fromUtf8(caption), this);
         box->setObjectName(QStringLiteral("Frame%1").arg(n));
         place(box, where);
         frame_[static_cast<std::size_t>(n)] = box;
@@ -330,12 +358,12 @@ void Form1Window::setZoom(int percent) {
 void Form1Window::layOut() {
     const qreal z = zoom_ / 100.0;
     setFixedSize(zoomedPixels(kFormWidth, zoom_), zoomedPixels(kFormHeight, zoom_));
-    // Each widget is given its font: a frame's style sheet stops the
-    // window's font from reaching what is inside it.
+    // Each widget is given its font at this zoom, also those that had one
+    // of their own.
     const QFont font = scaledFont(baseFont_, z);
     setFont(font);
     for (int n = 1; n <= 4; ++n) {
-        frame_[static_cast<std::size_t>(n)]->setStyleSheet(frameStyle(z));
+        static_cast<FrameBox*>(frame_[static_cast<std::size_t>(n)])->setZoom(z);
         frame_[static_cast<std::size_t>(n)]->setFont(font);
         place(frame_[static_cast<std::size_t>(n)], placeOfFrame(n));
     }

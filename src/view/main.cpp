@@ -74,7 +74,6 @@ int main(int argc, char** argv) {
     fontconfigReader.join();
     QApplication::setApplicationName(QStringLiteral("lampgrid"));
     QApplication::setOrganizationName(QStringLiteral("lampgrid"));
-    QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon")));
 
     // Two things the first widget with text waits for are had on a thread
     // beside the first request to the sound server: Qt's font database,
@@ -154,6 +153,9 @@ int main(int argc, char** argv) {
     const QString portPath =
         linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString();
     QTimer::singleShot(0, &boardWindow, [&boardWindow, portPath] { boardWindow.portFound(portPath); });
+    // The icon, drawn from its SVG at every size the desktop asks for, is
+    // given once the window is on the screen.
+    QTimer::singleShot(0, [] { QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon"))); });
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
     const int status = app.exec();
     linuxPlatform.setReportListener(nullptr);
