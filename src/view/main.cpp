@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The sound input's libraries load while Qt connects to the display.
+    lampgrid::startLoadingSoundModule();
+
     // With shared-memory images Qt waits for the X server to let go of the
     // last frame's pixels before it paints the next, and that wait, as long
     // as the server takes to be scheduled, falls inside a row of the board's
