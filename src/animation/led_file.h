@@ -19,6 +19,19 @@ namespace lampgrid {
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
                                                      std::optional<std::size_t>* badLine = nullptr);
 
+// How a file is read: in pieces of `pieceBytes`, parsed as they come when
+// `workers` is 0, else handed to that many threads beside the reading one.
+// Either way the store, the refusal and `badLine` are the same.
+struct LedReadPlan {
+    std::size_t pieceBytes = 0;
+    unsigned workers = 0;
+};
+// The plan readLedFile takes for a file of `length` bytes on this machine:
+// threads only where the file is large and there are cores to spare.
+LedReadPlan ledReadPlan(std::uint64_t length);
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine, const LedReadPlan& plan);
+
 // Line `index` (from 0) of `file` as the reader splits lines, at most `limit`
 // characters of it, anything unprintable shown as '?'. For saying which text
 // a refused file holds; read afresh, so reading costs nothing for it.
