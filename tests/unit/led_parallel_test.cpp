@@ -126,9 +126,13 @@ std::vector<Case> cases() {
         {"one endless bad line", std::string(5000, '7'), {}},
         {"a read fails", standard, {0, 9000, 1000}},
         {"a read fails after a bad line", withLine(standard, 50, "256"), {0, 9000, 1000}},
+        // The fault comes with the next read, before the line is parsed.
+        {"a read fails right after a bad line", withLine(standard, 1790, "256"), {0, 9000, 1000}},
+        {"it grows right after a bad line", withLine(standard + " 1 \r\n", 2900, "256"), {5, kNever, 1000}},
+        {"it shrinks right after a bad line", withLine(standard.substr(0, 6000), 1190, "-1"), {-700, kNever, 1000}},
         {"a read fails before a bad line", withLine(standard, 2000, "256"), {0, 9000, 1000}},
         {"it grows", standard + " 1 \r\n", {5, kNever, 1000}},
-        {"it grows after a bad line", withLine(standard + " 1 \r\n", 10, "-1"), {5, kNever, 1000}},
+        {"it grows after a bad line", withLine(standard + " 1 \r\n", 10, "256"), {5, kNever, 1000}},
         {"it shrinks", standard.substr(0, 6000), {-700, kNever, 1000}},
         {"it shrinks after a bad line", withLine(standard.substr(0, 6000), 10, "-1"), {-700, kNever, 1000}},
         {"it shrinks with more lines than cells before", std::string(4000, '\r'), {-300, kNever, 1000}},
@@ -180,6 +184,9 @@ TEST(LedParallelRead, TheCasesReachWhatTheyName) {
     EXPECT_EQ(outcome("one endless bad line").badLine, 0u);
     EXPECT_EQ(outcome("a read fails").refusal, "reading it failed: Input/output error");
     EXPECT_EQ(outcome("a read fails after a bad line").badLine, 50u);
+    EXPECT_EQ(outcome("a read fails right after a bad line").badLine, 1790u);
+    EXPECT_EQ(outcome("it grows right after a bad line").badLine, 2900u);
+    EXPECT_EQ(outcome("it shrinks right after a bad line").badLine, 1190u);
     EXPECT_EQ(outcome("a read fails before a bad line").refusal, "reading it failed: Input/output error");
     EXPECT_EQ(outcome("it grows").refusal.rfind("it grew while it was read", 0), 0u);
     EXPECT_EQ(outcome("it grows after a bad line").badLine, 10u);
