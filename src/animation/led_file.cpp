@@ -28,7 +28,8 @@ constexpr std::uint64_t kParallelFromBytes = std::uint64_t{8} << 20;
 // costs nothing beside their parsing, small enough to be parsed from the
 // cache they were read into.
 constexpr std::size_t kParallelPieceBytes = std::size_t{256} << 10;
-// Three parsers keep up with the reading thread; more only wait on it.
+// Three parsers keep up with the reading thread and the appending one (the
+// store's first touch, which bounds the whole); more only wait on them.
 constexpr unsigned kMaxWorkers = 3;
 constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
 
@@ -312,9 +313,10 @@ std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t
 }  // namespace
 
 LedReadPlan ledReadPlan(std::uint64_t length) {
+    // Beside the parsers run the reading and the appending thread.
     const unsigned cores = std::thread::hardware_concurrency();
     if (length < kParallelFromBytes || cores < 3) return {kReadChunkBytes, 0};
-    return {kParallelPieceBytes, std::min(kMaxWorkers, cores - 1)};
+    return {kParallelPieceBytes, std::min(kMaxWorkers, cores - 2)};
 }
 
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
