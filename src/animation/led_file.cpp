@@ -270,7 +270,7 @@ private:
 // that fails, and a read's refusal only when every line before it parsed.
 // Nothing, and nothing read, when the threads cannot be had.
 std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t>& cells, std::size_t count,
-                       const LedReadPlan& plan, std::string& refusal) {
+                                      const LedReadPlan& plan, std::string& refusal) {
     const std::size_t pieceBytes = plan.pieceBytes > 0 ? plan.pieceBytes : kParallelPieceBytes;
     std::size_t line = 0;
     LedParser::Carry carry;

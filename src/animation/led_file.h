@@ -14,7 +14,8 @@ namespace lampgrid {
 // Reads the open file into a store of 256 × ledFrameCount(its size) cells.
 // Nothing, and why in `refusal`, when the file is refused by its length, turns
 // out unreadable, cannot be read, or changes its length while it is read.
-// Streams the file in pieces: beside the new store only a fixed buffer is held.
+// Streams the file in pieces: beside the new store only a few fixed buffers
+// are held.
 // When a line holds no value, `badLine`, when given, is set to its index from 0.
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
                                                      std::optional<std::size_t>* badLine = nullptr);
