@@ -22,15 +22,15 @@ namespace {
 constexpr std::size_t kReadChunkBytes = std::size_t{64} << 10;
 // What the writer encodes at a time before handing it to the file.
 constexpr std::size_t kWriteChunkBytes = std::size_t{1} << 20;
-// Below this, starting threads costs more than they win.
-constexpr std::uint64_t kParallelFromBytes = std::uint64_t{8} << 20;
-// Pieces handed to the parsing threads: large enough that handing them over
-// costs nothing beside their parsing, small enough to be parsed from the
-// cache they were read into.
-constexpr std::size_t kParallelPieceBytes = std::size_t{256} << 10;
-// Three parsers keep up with the reading thread and the appending one (the
-// store's first touch, which bounds the whole); more only wait on them.
-constexpr unsigned kMaxWorkers = 3;
+// Below this the threads and their buffers cost more than they win.
+constexpr std::uint64_t kParallelFromBytes = std::uint64_t{16} << 20;
+// Pieces handed to the parsing threads: measured faster than 128 or 256 KiB,
+// whose handing over and waking of threads weighs beside their parsing.
+constexpr std::size_t kParallelPieceBytes = std::size_t{512} << 10;
+// Four parsers keep up with the reading thread and with the appending one,
+// whose first touch of the store's pages bounds a large file; with three
+// they fell behind on a file whose store's pages were in use already.
+constexpr unsigned kMaxWorkers = 4;
 constexpr std::size_t kNoFailure = std::numeric_limits<std::size_t>::max();
 
 std::string parseRefusal(std::size_t line, std::size_t cellCount) {
@@ -276,7 +276,9 @@ std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t
     LedParser::Carry carry;
     ReadEnd end = ReadEnd::Whole;
     {
-        Pipeline pipeline(cells, count, pieceBytes, 2 * std::size_t{plan.workers} + 2);
+        // A slot for each parser, the one being read into, and two waiting to be
+        // appended or parsed: more measured no faster.
+        Pipeline pipeline(cells, count, pieceBytes, std::size_t{plan.workers} + 3);
         if (!pipeline.start(plan.workers)) return std::nullopt;
         end = readPieces(file, pieceBytes, [&] { return pipeline.freeBuffer(); },
                          [&](const char* data, std::size_t size) {

@@ -223,7 +223,7 @@ TEST(LedParallelRead, OnRandomTextGivesWhatTheSequentialReaderGives) {
 TEST(LedParallelRead, OnlyLargeFilesAreReadOnThreads) {
     EXPECT_EQ(ledReadPlan(1 << 20).workers, 0u);
     const LedReadPlan large = ledReadPlan(std::uint64_t{1} << 30);
-    EXPECT_LE(large.workers, 3u);
+    EXPECT_LE(large.workers, 4u);
     EXPECT_GT(large.pieceBytes, 0u);
 }
 
