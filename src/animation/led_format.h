@@ -30,18 +30,6 @@ std::int32_t ledFrameCount(std::uint64_t length);
 // more lines than the store holds) the parser stays failed; what it wrote up
 // to then is left in the store for the caller to throw away.
 class LedParser {
-public:
-    LedParser(std::uint8_t* cells, std::size_t cellCount) : cells_(cells), count_(cellCount) {}
-
-    // The next piece of the text; false once the text is unreadable.
-    bool feed(const char* data, std::size_t size);
-    // The text has ended; false when it is unreadable.
-    bool finish();
-
-    bool failed() const { return failed_; }
-    // Lines read so far.
-    std::size_t lines() const { return line_; }
-
 private:
     enum class State : std::uint8_t {
         LineStart,  // nothing but blanks yet
@@ -60,6 +48,52 @@ private:
         int firstFraction = -1;       // the first digit past the point, -1 without one
         std::uint32_t whole = 0;      // saturates above 255: out of range by then anyway
     };
+
+public:
+    // What the text has shown of the line it is in: all a parser carries from
+    // one piece to the next. A parser may take up the text where another
+    // left it, so that parts of one text that start on known lines can be
+    // parsed apart.
+    class Carry {
+    public:
+        Carry() = default;  // the start of a text
+        // Just after a line end, before the LF that may belong to it.
+        static Carry afterLineEnd() {
+            Carry c;
+            c.afterCr_ = true;
+            return c;
+        }
+
+    private:
+        friend class LedParser;
+        Line line_;
+        bool afterCr_ = false;
+    };
+
+    LedParser(std::uint8_t* cells, std::size_t cellCount) : cells_(cells), count_(cellCount) {}
+    // Takes up the text at line `firstLine` (its cell), in the state `carry`.
+    // A start beyond the store has failed at once: lines before it already
+    // overran the store.
+    LedParser(std::uint8_t* cells, std::size_t cellCount, std::size_t firstLine, const Carry& carry)
+        : cells_(cells), count_(cellCount), line_(firstLine), failed_(firstLine > cellCount),
+          afterCr_(carry.afterCr_), current_(carry.line_) {}
+
+    // The next piece of the text; false once the text is unreadable.
+    bool feed(const char* data, std::size_t size);
+    // The text has ended; false when it is unreadable.
+    bool finish();
+
+    bool failed() const { return failed_; }
+    // Lines read so far; for one that took up the text, `firstLine` and those since.
+    std::size_t lines() const { return line_; }
+    Carry carry() const {
+        Carry c;
+        c.line_ = current_;
+        c.afterCr_ = afterCr_;
+        return c;
+    }
+
+private:
     // The line's value rounded, halves to even; -1 outside 0..255.
     static int valueOf(const Line& line);
 

@@ -7,9 +7,15 @@ namespace lampgrid {
 
 ReadEnd readPieces(FileSource& file, char* buffer, std::size_t capacity,
                    const std::function<bool(const char* data, std::size_t size)>& take, std::string& refusal) {
+    return readPieces(file, capacity, [buffer] { return buffer; }, take, refusal);
+}
+
+ReadEnd readPieces(FileSource& file, std::size_t capacity, const std::function<char*()>& next,
+                   const std::function<bool(const char* data, std::size_t size)>& take, std::string& refusal) {
     const std::uint64_t expected = file.size();
     std::uint64_t total = 0;
     for (;;) {
+        char* const buffer = next();
         const std::optional<std::size_t> got = file.read(buffer, capacity);
         if (!got) {
             refusal = "reading it failed: " + file.failure();

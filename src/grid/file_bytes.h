@@ -46,6 +46,11 @@ enum class ReadEnd {
 // state of the file. `refusal` says why in a few words.
 ReadEnd readPieces(FileSource& file, char* buffer, std::size_t capacity,
                    const std::function<bool(const char* data, std::size_t size)>& take, std::string& refusal);
+// The same, each read going to the buffer of `capacity` bytes that `next`
+// hands out, so that the bytes of earlier pieces may still be in use while
+// later ones are read.
+ReadEnd readPieces(FileSource& file, std::size_t capacity, const std::function<char*()>& next,
+                   const std::function<bool(const char* data, std::size_t size)>& take, std::string& refusal);
 
 // The whole of `file`, refused beyond `maxBytes`.
 std::optional<std::vector<std::uint8_t>> readAllBytes(FileSource& file, std::uint64_t maxBytes,

@@ -1,17 +1,56 @@
 // The .led reader on arbitrary bytes. As a file, the store is exactly 256
 // cells a frame or nothing; and on a small store whose size the first byte
 // picks, so that short inputs reach every part of the number grammar, the
-// text read whole and in pieces cut where the input says must agree.
+// text read whole and in pieces cut where the input says must agree. As a
+// file read in small pieces, the threaded reader must give what the
+// sequential one gives: the store, the refusal and the bad line.
 // Nothing outside a store may be touched: the stores are heap blocks of
 // their exact size and the sanitizers watch.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "animation/led_file.h"
 #include "animation/led_format.h"
+#include "grid/file_bytes.h"
+
+namespace {
+
+struct MemorySource final : lampgrid::FileSource {
+    std::string_view bytes;
+    std::size_t at = 0;
+    explicit MemorySource(std::string_view b) : bytes(b) {}
+    std::uint64_t size() const override { return bytes.size(); }
+    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override {
+        const std::size_t n = std::min(capacity, bytes.size() - at);
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return n;
+    }
+    std::string failure() const override { return {}; }
+};
+
+struct Loaded {
+    std::optional<std::vector<std::uint8_t>> cells;
+    std::string refusal;
+    std::optional<std::size_t> badLine;
+    bool operator==(const Loaded&) const = default;
+};
+
+Loaded load(std::string_view bytes, const lampgrid::LedReadPlan& plan) {
+    MemorySource file(bytes);
+    Loaded l;
+    l.cells = lampgrid::readLedFile(file, l.refusal, &l.badLine, plan);
+    return l;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);
@@ -20,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frames == 0 && loaded) std::abort();
     if (loaded && loaded->size() != 256u * static_cast<std::size_t>(frames)) std::abort();
     if (size == 0) return 0;
+
+    if (size >= lampgrid::kLedFrameBytes) {
+        const lampgrid::LedReadPlan plan{1 + data[size - 1] % 23u, 1 + data[size - 1] % 3u};
+        if (!(load(file, plan) == load(file, {plan.pieceBytes, 0}))) std::abort();
+    }
 
     const std::size_t cellCount = data[0] % 32;
     const std::string_view text = file.substr(1);
