@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -15,7 +16,15 @@ int main(int argc, char** argv) {
     // What the dialogs remember goes to a folder of this run's own, not the
     // user's settings nor those of a test running beside it.
     QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    // A death test's child, which may end by a signal and never clean up,
+    // uses its parent's folder rather than leave one of its own behind.
+    std::unique_ptr<QTemporaryDir> own;
+    QString settings = qEnvironmentVariable("LAMPGRID_TEST_SETTINGS");
+    if (settings.isEmpty()) {
+        own = std::make_unique<QTemporaryDir>();
+        settings = own->path();
+        qputenv("LAMPGRID_TEST_SETTINGS", settings.toLocal8Bit());
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
     return RUN_ALL_TESTS();
 }
