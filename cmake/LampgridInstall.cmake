@@ -15,10 +15,13 @@ foreach(command lampgrid lampgrid-sim lampgrid-convert)
   endif()
 endforeach()
 
-# The sound input, which lampgrid loads while it starts.
-if(TARGET lampgrid_sound)
-  install(TARGETS lampgrid_sound LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lampgrid)
-endif()
+# The modules: the sound input, which lampgrid loads while it starts, and
+# the outputs' ways out, loaded when the first output opens.
+foreach(module lampgrid_sound lampgrid_transports)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lampgrid)
+  endif()
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lampgrid)

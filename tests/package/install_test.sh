@@ -22,11 +22,15 @@ root="$scratch/root"
 dpkg -x "${debs[0]}" "$root"
 
 app_id=org.lampgrid.lampgrid
-# The sound module lampgrid loads, in the private folder of the library
+# The modules the programs load, in the private folder of the library
 # directory the build was configured with.
-sound_module=$(cd "$root" && find usr/lib -path '*/lampgrid/lampgrid-sound.so' | head -n 1)
+modules=()
+for m in lampgrid-sound.so lampgrid-transports.so; do
+  found=$(cd "$root" && find usr/lib -path "*/lampgrid/$m" | head -n 1)
+  modules+=("${found:-usr/lib/lampgrid/$m}")
+done
 for f in usr/bin/lampgrid usr/bin/lampgrid-sim usr/bin/lampgrid-convert usr/share/man/man1/lampgrid-convert.1.gz \
-         ${sound_module:-usr/lib/lampgrid/lampgrid-sound.so} \
+         "${modules[@]}" \
          usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
          usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/icons/hicolor/256x256/apps/$app_id.png \
@@ -45,7 +49,7 @@ file "$root/usr/share/icons/hicolor/256x256/apps/$app_id.png" | grep -q "PNG ima
 # The programs find every library in the system: no build tree, no
 # LD_LIBRARY_PATH.
 unset LD_LIBRARY_PATH
-for exe in usr/bin/lampgrid usr/bin/lampgrid-sim usr/bin/lampgrid-convert $sound_module; do
+for exe in usr/bin/lampgrid usr/bin/lampgrid-sim usr/bin/lampgrid-convert "${modules[@]}"; do
   if ldd "$root/$exe" | grep -q "not found"; then
     echo "install_test: /$exe misses libraries:" >&2
     ldd "$root/$exe" | grep "not found" >&2

@@ -1,19 +1,10 @@
 #include <dlfcn.h>
-#include <sys/auxv.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "platform/linux/sound_capture.h"
-
-#if !defined(LAMPGRID_SOUND_MODULE_FROM_PROGRAM) || !defined(LAMPGRID_BUILD_TREE) || !defined(LAMPGRID_SOUND_MODULE_BUILT)
-#error "the build gives the module's folder relative to the program's as installed, the build tree, and the module built there"
-#endif
+#include "platform/modules/module_path.h"
 
 namespace lampgrid {
 
@@ -38,30 +29,6 @@ public:
     bool held() const override { return false; }
 };
 
-bool isFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
-// The file named by the environment; else the one installed beside the
-// program; else, for a program of the build tree (its tests), the one built
-// there. An installed program never looks into a build tree, which another
-// user may own.
-std::string modulePath() {
-    if (getauxval(AT_SECURE) == 0) {
-        if (const char* named = std::getenv(kSoundModuleVariable); named && *named) return named;
-    }
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::filesystem::path installed =
-        (program.parent_path() / LAMPGRID_SOUND_MODULE_FROM_PROGRAM / kSoundModuleFile).lexically_normal();
-    if (isFile(installed)) return installed.string();
-    const std::filesystem::path tree = LAMPGRID_BUILD_TREE;
-    const auto [end, rest] = std::mismatch(tree.begin(), tree.end(), program.begin(), program.end());
-    if (!error && end == tree.end()) return LAMPGRID_SOUND_MODULE_BUILT;
-    return installed.string();
-}
-
 struct Module {
     std::mutex mutex;
     std::thread loader;
@@ -71,13 +38,8 @@ struct Module {
     std::string failure;
 
     void load() {
-        path = modulePath();
-        // Local: nothing of Qt Multimedia is wanted by anyone but the module.
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            failure = why ? why : "unknown error";
-        }
+        path = modulePath(kSoundModuleFile, kSoundModuleVariable);
+        handle = openModule(path, failure);
     }
     // Waits for a load begun on the thread, or loads now.
     void wait() {

@@ -1,4 +1,4 @@
-#include "platform/outputs/transports.h"
+#include "platform/outputs/qt_transports.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -107,8 +107,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Transport> udpTransport(const OutputSpec& spec) { return std::make_unique<UdpTransport>(spec); }
+std::unique_ptr<Transport> qtUdpTransport(const OutputSpec& spec) { return std::make_unique<UdpTransport>(spec); }
 
-std::unique_ptr<Transport> serialTransport(const OutputSpec& spec) { return std::make_unique<SerialTransport>(spec); }
+std::unique_ptr<Transport> qtSerialTransport(const OutputSpec& spec) { return std::make_unique<SerialTransport>(spec); }
 
 }  // namespace lampgrid::outputs

@@ -1,4 +1,8 @@
 // The two ways out: UDP datagrams (DDP, E1.31, Art-Net) and a serial port.
+// They come from the outputs' module (lampgrid-transports.so), loaded when
+// the first output opens, so a program with no output never loads Qt
+// Network nor Qt Serial Port. A transport whose module cannot be loaded
+// fails to open, saying why.
 #pragma once
 
 #include <memory>
@@ -16,5 +20,12 @@ std::unique_ptr<Transport> udpTransport(const OutputSpec& spec);
 // The output's device at its baud rate, 8 data bits, no parity, one stop bit,
 // no flow control.
 std::unique_ptr<Transport> serialTransport(const OutputSpec& spec);
+
+// What the module offers: a new transport of either kind.
+using MakeTransportFromModule = Transport* (*)(const OutputSpec& spec, bool serial);
+inline constexpr const char* kMakeTransportSymbol = "lampgrid_make_transport";
+inline constexpr const char* kTransportsModuleFile = "lampgrid-transports.so";
+// Names the module's file in place of the installed one.
+inline constexpr const char* kTransportsModuleVariable = "LAMPGRID_TRANSPORTS_MODULE";
 
 }  // namespace lampgrid::outputs
