@@ -6,9 +6,36 @@
 #include <vector>
 
 #include "platform/linux/sound_capture.h"
+#include "platform/modules/module_path.h"
 
 namespace lampgrid {
 namespace {
+
+// Where a module is looked for. An installed program takes the module
+// beside it and never one of a build tree; a program of the build tree
+// takes the built one unless an installed layout lies around it.
+TEST(ModulePath, BesideTheProgramAsInstalledElseTheBuildTreesOwnForItsPrograms) {
+    const struct {
+        const char* program;
+        bool installedThere;
+        const char* expected;
+    } cases[] = {
+        {"/usr/bin/lampgrid", true, "/usr/lib/lampgrid/m.so"},
+        {"/usr/bin/lampgrid", false, "/usr/lib/lampgrid/m.so"},  // missing: said so, never the build tree's
+        {"/home/a/src/build/src/view/lampgrid", false, "/home/a/src/build/src/platform/m.so"},
+        {"/home/a/src/build/tests/platform/t", false, "/home/a/src/build/src/platform/m.so"},
+        {"/home/a/src/build/pkg/usr/bin/lampgrid", true, "/home/a/src/build/pkg/usr/lib/lampgrid/m.so"},
+        {"/home/a/src/build-asan/src/view/lampgrid", false, "/home/a/src/build-asan/src/lib/lampgrid/m.so"},
+        {"/home/a/src/build/../build/src/view/lampgrid", false, "/home/a/src/build/src/platform/m.so"},
+        {"build/src/view/lampgrid", true, ""},  // no place of its own: nothing
+    };
+    for (const auto& c : cases) {
+        const std::string got = chooseModulePath(
+            c.program, "../lib/lampgrid", "/home/a/src/build", "/home/a/src/build/src/platform", "m.so",
+            [&](const std::filesystem::path&) { return c.installedThere; });
+        EXPECT_EQ(got, c.expected) << c.program;
+    }
+}
 
 // The module is loaded once per process, so each case runs in a child of
 // its own.
