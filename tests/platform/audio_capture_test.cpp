@@ -109,6 +109,22 @@ protected:
             GTEST_SKIP() << "PULSE_SERVER is not set; start a server with "
                             "eval \"$(scripts/start-pulseaudio.sh)\"";
     }
+
+    // Records the first input, as start-up does, while a 1 kHz tone plays
+    // into the server for ten seconds.
+    void recordATone() {
+        unsetenv("LAMPGRID_AUDIO_INPUT");
+        ASSERT_TRUE(tone.make(1000, 10)) << "sox and paplay are needed to play the tone";
+        capture = std::make_unique<QtAudioCapture>(nullptr);
+        ASSERT_TRUE(capture->recordInit(0)) << "error " << capture->lastErrorCode();
+        handle = capture->recordStart(11050, 1);
+        ASSERT_NE(handle, 0u) << "error " << capture->lastErrorCode();
+        ASSERT_TRUE(tone.start());
+    }
+
+    TonePlayer tone;
+    std::unique_ptr<QtAudioCapture> capture;
+    std::uint32_t handle = 0;
 };
 
 TEST_F(RealCapture, ANamedDeviceThatDoesNotExistIsRefusedWithTheDevicesListed) {
@@ -134,16 +150,7 @@ double strengthAt(const std::vector<float>& samples, double hz, double rate) {
 }
 
 TEST_F(RealCapture, ATonePlayedIntoTheServerReachesTheSpectrum) {
-    unsetenv("LAMPGRID_AUDIO_INPUT");
-    TonePlayer tone;
-    ASSERT_TRUE(tone.make(1000, 10)) << "sox and paplay are needed to play the tone";
-
-    QtAudioCapture audio(nullptr);
-    ASSERT_TRUE(audio.recordInit(0)) << "error " << audio.lastErrorCode();
-    const std::uint32_t handle = audio.recordStart(11050, 1);
-    ASSERT_NE(handle, 0u) << "error " << audio.lastErrorCode();
-
-    ASSERT_TRUE(tone.start());
+    ASSERT_NO_FATAL_FAILURE(recordATone());
 
     // The null sink renders in long blocks while nothing plays, so the first
     // samples may take a couple of seconds to come.
@@ -153,16 +160,16 @@ TEST_F(RealCapture, ATonePlayedIntoTheServerReachesTheSpectrum) {
     bool heard = false;
     QElapsedTimer waited;
     waited.start();
-    while (!(heard && audio.samplesReceived() > samples.size()) && waited.elapsed() < 9000) {
+    while (!(heard && capture->samplesReceived() > samples.size()) && waited.elapsed() < 9000) {
         runEventsFor(30);
         mags.fill(0.0f);
-        audio.fftData(handle, mags.data());
+        capture->fftData(handle, mags.data());
         const auto peak = std::max_element(mags.begin() + 1, mags.begin() + 161);
         heard = *peak > 0.05f && std::abs(static_cast<int>(peak - mags.begin()) - toneBin) <= 1;
     }
-    audio.latestSamples(samples.data(), samples.size());
+    capture->latestSamples(samples.data(), samples.size());
 
-    ASSERT_GT(audio.samplesReceived(), samples.size()) << "nothing was recorded";
+    ASSERT_GT(capture->samplesReceived(), samples.size()) << "nothing was recorded";
     const double tone1k = strengthAt(samples, 1000, 11050);
     EXPECT_GT(tone1k, 0.1) << "the samples carry the tone";
     for (double other : {300.0, 700.0, 1500.0, 3000.0}) EXPECT_LT(strengthAt(samples, other, 11050), tone1k / 10);
@@ -233,33 +240,26 @@ bool hearTone(QtAudioCapture& audio, std::uint32_t handle, int ms) {
 // while it is held. The next request lets it go on, with nothing of before
 // the hold left in the ring, and the tone is heard again.
 TEST_F(RealCapture, ARecordingNobodyReadsIsHeldAndGoesOnWhenAsked) {
-    unsetenv("LAMPGRID_AUDIO_INPUT");
-    TonePlayer tone;
-    ASSERT_TRUE(tone.make(1000, 10)) << "sox and paplay are needed to play the tone";
-    QtAudioCapture audio(nullptr);
-    ASSERT_TRUE(audio.recordInit(0)) << "error " << audio.lastErrorCode();
-    const std::uint32_t handle = audio.recordStart(11050, 1);
-    ASSERT_NE(handle, 0u) << "error " << audio.lastErrorCode();
-    ASSERT_TRUE(tone.start());
-    ASSERT_TRUE(hearTone(audio, handle, 9000)) << "no tone before the hold";
+    ASSERT_NO_FATAL_FAILURE(recordATone());
+    ASSERT_TRUE(hearTone(*capture, handle, 9000)) << "no tone before the hold";
 
     QElapsedTimer waited;
     waited.start();
-    while (!audio.held() && waited.elapsed() < QtAudioCapture::kIdleMs + 3000) runEventsFor(30);
-    ASSERT_TRUE(audio.held()) << "still recording " << waited.elapsed() << " ms after the last request";
+    while (!capture->held() && waited.elapsed() < QtAudioCapture::kIdleMs + 3000) runEventsFor(30);
+    ASSERT_TRUE(capture->held()) << "still recording " << waited.elapsed() << " ms after the last request";
     EXPECT_GE(waited.elapsed(), QtAudioCapture::kIdleMs - 100) << "held before the time was up";
-    EXPECT_TRUE(audio.recording()) << "a held recording is not a broken one";
-    const std::uint64_t atHold = audio.samplesReceived();
+    EXPECT_TRUE(capture->recording()) << "a held recording is not a broken one";
+    const std::uint64_t atHold = capture->samplesReceived();
     runEventsFor(300);
-    EXPECT_EQ(audio.samplesReceived(), atHold) << "samples came while held";
+    EXPECT_EQ(capture->samplesReceived(), atHold) << "samples came while held";
 
     std::array<float, kFftBins> mags;
     mags.fill(7.0f);
-    audio.fftData(handle, mags.data());
-    EXPECT_FALSE(audio.held());
+    capture->fftData(handle, mags.data());
+    EXPECT_FALSE(capture->held());
     EXPECT_TRUE(std::all_of(mags.begin(), mags.end(), [](float m) { return m == 7.0f; }))
         << "sound from before the hold was delivered as if it were now";
-    EXPECT_TRUE(hearTone(audio, handle, 3000)) << "the tone is not heard after the hold";
+    EXPECT_TRUE(hearTone(*capture, handle, 3000)) << "the tone is not heard after the hold";
 }
 
 // Records a tone, has the server killed and started again, and says on

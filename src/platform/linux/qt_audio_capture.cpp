@@ -28,7 +28,6 @@ QtAudioCapture::QtAudioCapture(Report report) : report_(std::move(report)), ring
         reopenIfBroken();
         holdIfUnasked();
     });
-
 }
 
 QtAudioCapture::~QtAudioCapture() {

@@ -1,4 +1,6 @@
 // The module the real platform loads for its sound input.
+#include <type_traits>
+
 #include "platform/linux/qt_audio_capture.h"
 #include "platform/linux/sound_capture.h"
 
@@ -8,4 +10,4 @@ extern "C" __attribute__((visibility("default"))) lampgrid::SoundCapture* lampgr
 }
 
 // The loader looks the factory up by name: the two must agree.
-static_assert(sizeof(lampgrid::MakeSoundCapture) == sizeof(&lampgrid_make_sound_capture));
+static_assert(std::is_same_v<decltype(&lampgrid_make_sound_capture), lampgrid::MakeSoundCapture>);
