@@ -285,5 +285,14 @@ void ComfortsTest::theFrameLabelFitsItsText() {
     }
 }
 
-QTEST_MAIN(ComfortsTest)
+int main(int argc, char* argv[]) {
+    int status = 0;
+    {
+        QTEST_MAIN_SETUP()
+        ComfortsTest test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = QTest::qExec(&test, argc, argv);
+    }
+    endAsTheProgramEnds(status);
+}
 #include "comforts_test.moc"

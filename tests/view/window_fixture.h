@@ -7,7 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "app/form1.h"
 #include "platform/linux/linux_platform.h"
@@ -45,3 +51,17 @@ protected:
     std::unique_ptr<lampgrid::Form1> form_;
     std::unique_ptr<lampgrid::view::Form1Window> window_;
 };
+
+// Ends a test program over the real platform as the program itself ends
+// (termination::endNow): without the exit-time destructors of the libraries'
+// statics. Qt Multimedia's sound-server connection, torn down there, now and
+// then crashes the process after every test has passed. Call it once the
+// application and the test object are gone; under LeakSanitizer the leak
+// check that would run at exit runs first.
+[[noreturn]] inline void endAsTheProgramEnds(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    _exit(status);
+}

@@ -378,13 +378,16 @@ void WindowTest::rightAndMiddleReleasesPaintToo() {
 constexpr int kRanNothing = 77;
 
 int main(int argc, char* argv[]) {
-    QTEST_MAIN_SETUP()
-    WindowTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int status = QTest::qExec(&test, argc, argv);
-    // A run that reached no test function shows nothing about the window,
-    // whatever QtTest's own status says.
-    if (status == 0 && test.functionsRun() == 0) return kRanNothing;
-    return status;
+    int status = 0;
+    {
+        QTEST_MAIN_SETUP()
+        WindowTest test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = QTest::qExec(&test, argc, argv);
+        // A run that reached no test function shows nothing about the window,
+        // whatever QtTest's own status says.
+        if (status == 0 && test.functionsRun() == 0) status = kRanNothing;
+    }
+    endAsTheProgramEnds(status);
 }
 #include "window_test.moc"
