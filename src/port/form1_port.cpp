@@ -51,7 +51,7 @@ void Form1::runRefresh() {
 
     PortIo& port = platform.port;
     while (LptOn != 0) {
-        platform.events.processEvents();
+        platform.events.processEventsBetweenScans();
         Nulreg();
         for (int r = 0; r <= 15; ++r) {
             // CurFrame and the store may have changed during the last wait.

@@ -62,11 +62,6 @@ int main(int argc, char** argv) {
     // The sound input's libraries load while Qt connects to the display.
     lampgrid::startLoadingSoundModule();
 
-    // With shared-memory images Qt waits for the X server to let go of the
-    // last frame's pixels before it paints the next, and that wait, as long
-    // as the server takes to be scheduled, falls inside a row of the board's
-    // refresh loop. The window is small: sending its pixels costs less.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     // The first text the window lays out makes fontconfig read its
     // configuration and font caches, some sixty files: a third of what the
     // window takes to build. That is done here beside the connection to the

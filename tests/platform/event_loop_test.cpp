@@ -145,6 +145,16 @@ TEST(QtEventLoop, EventsWaitForAWaitWithRoomForThemButNeverForLong) {
     EXPECT_EQ(ran, 2);
 }
 
+TEST(QtEventLoop, EventsBetweenScansRunInTheNextWait) {
+    LoopUnderTest t;
+    int ran = 0;
+    QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
+    t.loop.processEventsBetweenScans();
+    EXPECT_EQ(ran, 0) << "the gap between scans stays short";
+    t.loop.waitUntil(monotonicNow() + 2 * QtEventLoop::kEventSlackNs);
+    EXPECT_EQ(ran, 1);
+}
+
 TEST(QtEventLoop, TheSpinShrinksToWhatThisMachinesWakeUpsNeed) {
     LoopUnderTest t;
     EXPECT_EQ(t.loop.spinNs(), QtEventLoop::kSpinCeilingNs) << "nothing learnt yet";

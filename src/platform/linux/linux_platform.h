@@ -92,6 +92,7 @@ public:
     void setInterval(int timer, int milliseconds) override { timers_.setInterval(timer, milliseconds); }
     // ---- EventLoop ----
     void processEvents() override { events_.processEvents(); }
+    void processEventsBetweenScans() override { events_.processEventsBetweenScans(); }
     void waitUntil(std::int64_t deadlineNs) override { events_.waitUntil(deadlineNs); }
     void setRefreshing(bool on) override { events_.setRefreshing(on); }
     // ---- Dialogs ----

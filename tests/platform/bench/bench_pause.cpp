@@ -93,6 +93,10 @@ public:
     }
 
     void processEvents() override { real_.processEvents(); }
+    void processEventsBetweenScans() override {
+        if (wait_ == Wait::Platform) real_.processEventsBetweenScans();
+        else real_.processEvents();
+    }
     void setRefreshing(bool on) override {
         if (wait_ == Wait::Platform) real_.setRefreshing(on);
     }

@@ -7,8 +7,6 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // As the program does (main.cpp), for runs on a real X server.
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
