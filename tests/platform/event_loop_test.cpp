@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/qt_event_loop.h"
@@ -139,18 +141,41 @@ TEST(QtEventLoop, EventsWaitForAWaitWithRoomForThemButNeverForLong) {
         t.loop.waitUntil(monotonicNow() + 50 * kUs);
     ASSERT_EQ(ran, 1);
     EXPECT_LE(monotonicNow() - start, 3 * QtEventLoop::kEventStarveNs);
-    // With room enough, events run at the start of the wait.
+    // With room enough, events run at the start of the wait, once their
+    // period since the last pass is over.
     QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(QtEventLoop::kEventPeriodNs));
     t.loop.waitUntil(monotonicNow() + 2 * QtEventLoop::kEventSlackNs);
     EXPECT_EQ(ran, 2);
 }
 
+TEST(QtEventLoop, RowWaitsPassOverEventsOncePerPeriodNotOncePerRow) {
+    LoopUnderTest t;
+    // A timer of 0 ms steps at every pass of the event loop.
+    int passes = 0;
+    QTimer everyPass;
+    QObject::connect(&everyPass, &QTimer::timeout, [&] { ++passes; });
+    everyPass.start(0);
+    t.loop.processEvents();
+    passes = 0;
+    const std::int64_t start = monotonicNow();
+    for (int row = 0; row < 200; ++row) {
+        const std::int64_t deadline = monotonicNow() + kMs;
+        while (monotonicNow() < deadline) t.loop.waitUntil(deadline);
+    }
+    const std::int64_t periods = (monotonicNow() - start) / QtEventLoop::kEventPeriodNs;
+    EXPECT_LE(passes, periods + 1) << "in 200 rows";
+    EXPECT_GE(passes, periods / 3) << "in 200 rows";
+}
+
 TEST(QtEventLoop, EventsBetweenScansRunInTheNextWait) {
     LoopUnderTest t;
+    t.loop.processEvents();
     int ran = 0;
     QMetaObject::invokeMethod(qApp, [&] { ++ran; }, Qt::QueuedConnection);
     t.loop.processEventsBetweenScans();
     EXPECT_EQ(ran, 0) << "the gap between scans stays short";
+    std::this_thread::sleep_for(std::chrono::nanoseconds(QtEventLoop::kEventPeriodNs));
     t.loop.waitUntil(monotonicNow() + 2 * QtEventLoop::kEventSlackNs);
     EXPECT_EQ(ran, 1);
 }
@@ -160,7 +185,8 @@ TEST(QtEventLoop, TheSpinShrinksToWhatThisMachinesWakeUpsNeed) {
     EXPECT_EQ(t.loop.spinNs(), QtEventLoop::kSpinCeilingNs) << "nothing learnt yet";
     for (int row = 0; row < 600; ++row) t.loop.waitUntil(monotonicNow() + kMs);
     ASSERT_GE(t.loop.learntLatenessNs(), 0);
-    EXPECT_EQ(t.loop.spinNs(), spinForLateness(t.loop.learntLatenessNs(), QtEventLoop::kRowToleranceNs,
+    EXPECT_EQ(t.loop.spinNs(), spinForLateness(t.loop.learntLatenessNs() + t.loop.spinCorrectionNs(),
+                                               QtEventLoop::kRowToleranceNs,
                                                QtEventLoop::kSpinFloorNs, QtEventLoop::kSpinCeilingNs));
 }
 

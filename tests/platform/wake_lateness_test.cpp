@@ -51,6 +51,37 @@ TEST(WakeLateness, EarlyAndVeryLateWakeUpsStayInRange) {
     EXPECT_EQ(w.p99Ns(), static_cast<std::int64_t>(WakeLateness::kBuckets) * WakeLateness::kBucketNs);
 }
 
+TEST(SpinCorrection, FollowsTheShareOfWaitsEndingPastTheTolerance) {
+    struct Case {
+        const char* what;
+        int latePerJudgement;  // of SpinCorrection::kJudged waits
+        int judgements;
+        std::int64_t expected;
+    };
+    for (const Case& c : {Case{"too many late: up a step each time", 20, 3, 6 * kUs},
+                          Case{"within the band: kept", 5, 5, 0},
+                          Case{"hardly any late: down a step each time", 0, 4, -4 * kUs},
+                          Case{"never beyond the most", 1024, 100, SpinCorrection::kMostNs},
+                          Case{"never below the least", 0, 100, SpinCorrection::kLeastNs}}) {
+        SpinCorrection s;
+        for (int j = 0; j < c.judgements; ++j)
+            for (std::size_t i = 0; i < SpinCorrection::kJudged; ++i)
+                s.add(static_cast<int>(i) < c.latePerJudgement ? 30 * kUs : 2 * kUs, 20 * kUs);
+        EXPECT_EQ(s.ns(), c.expected) << c.what;
+    }
+}
+
+TEST(SpinCorrection, JudgesOnlyWholeRunsOfWaits) {
+    SpinCorrection s;
+    for (std::size_t i = 0; i + 1 < SpinCorrection::kJudged; ++i) s.add(100 * kUs, 20 * kUs);
+    EXPECT_EQ(s.ns(), 0) << "a run not yet complete";
+    s.add(100 * kUs, 20 * kUs);
+    EXPECT_EQ(s.ns(), SpinCorrection::kStepUpNs);
+    // A wait exactly at the tolerance is within it.
+    for (std::size_t i = 0; i < SpinCorrection::kJudged; ++i) s.add(20 * kUs, 20 * kUs);
+    EXPECT_EQ(s.ns(), SpinCorrection::kStepUpNs - SpinCorrection::kStepDownNs);
+}
+
 TEST(SpinForLateness, LeavesTheToleranceWithinFloorAndCeiling) {
     struct Case {
         std::int64_t p99, expected;

@@ -62,25 +62,28 @@ void QtEventLoop::noteWake(std::int64_t lateNs) {
     if (++sinceLearnt_ < 64) return;
     sinceLearnt_ = 0;
     learntNs_ = lateness_.p99Ns();
-    spinNs_ = spinForLateness(learntNs_, kRowToleranceNs, kSpinFloorNs, kSpinCeilingNs);
+    spinNs_ = spinForLateness(learntNs_ < 0 ? -1 : learntNs_ + correction_.ns(), kRowToleranceNs, kSpinFloorNs,
+                              kSpinCeilingNs);
 }
 
 void QtEventLoop::waitUntil(std::int64_t deadlineNs) {
     std::int64_t now = monotonicNow();
     if (now >= deadlineNs) return;
     auto eventsFit = [&] { return deadlineNs - now >= kEventSlackNs || now - lastEventsNs_ >= kEventStarveNs; };
-    if (eventsFit()) {
+    if (now - lastEventsNs_ >= kEventPeriodNs && eventsFit()) {
         processEvents();
         now = monotonicNow();
     }
     // After the events, which may have run long enough to lose real time.
     realtime_.keep();
     const std::int64_t spinFrom = deadlineNs - spinNs_;
+    bool slept = false;
     while (now < spinFrom) {
         const std::int64_t target = std::min(spinFrom, now + kSliceNs);
-        const bool slept = sleepUntil(target);
+        const bool whole = sleepUntil(target);
         now = monotonicNow();
-        if (slept) noteWake(now - target);
+        if (whole) noteWake(now - target);
+        slept = true;
         if (now < spinFrom && eventsFit()) {
             processEvents();
             now = monotonicNow();
@@ -92,6 +95,7 @@ void QtEventLoop::waitUntil(std::int64_t deadlineNs) {
         relax();
         now = monotonicNow();
     }
+    if (slept) correction_.add(now - deadlineNs, kRowToleranceNs - kRowWritesNs);
 }
 
 }  // namespace lampgrid

@@ -40,15 +40,25 @@ private:
 class QtEventLoop final : public EventLoop {
 public:
     // The waiting tail that is spun rather than slept covers the kernel's
-    // wake-up lateness, learnt as the program runs (WakeLateness), less the
+    // wake-up lateness, learnt as the program runs (WakeLateness) and
+    // corrected by how late the waits really end (SpinCorrection), less the
     // lateness a row may have, between a floor and a ceiling; the ceiling
     // until enough wake-ups are known.
-    static constexpr std::int64_t kRowToleranceNs = 20'000;
+    static constexpr std::int64_t kRowToleranceNs = 22'000;
+    // A row is lit from its last write before the wait to the write after
+    // it; those writes, which the wait cannot see, take about this long
+    // besides, and the correction counts them in.
+    static constexpr std::int64_t kRowWritesNs = 2'000;
     static constexpr std::int64_t kSpinFloorNs = 5'000;
     static constexpr std::int64_t kSpinCeilingNs = 150'000;
     // Longest sleep between two rounds of event processing, so clicks and
     // timers are not held up by a long wait.
     static constexpr std::int64_t kSliceNs = 2'000'000;
+    // A wait begins with the pending events only once this long has passed
+    // since the last pass over them, so not every 1 ms row pays for one.
+    // Never later in a short wait: a repaint begun in the middle of a row
+    // would outlast it.
+    static constexpr std::int64_t kEventPeriodNs = 3'000'000;
     // Events are only begun with at least this long left before the
     // deadline: a repaint or a timer step started later would end after it
     // and make the row late. They wait for the next row's wait instead...
@@ -69,6 +79,7 @@ public:
     // The spin now in use, and the lateness it was learnt from (-1: not yet).
     std::int64_t spinNs() const { return spinNs_; }
     std::int64_t learntLatenessNs() const { return learntNs_; }
+    std::int64_t spinCorrectionNs() const { return correction_.ns(); }
     const RealtimeScheduling& realtime() const { return realtime_; }
 
 private:
@@ -76,6 +87,7 @@ private:
 
     SyncHook& sync_;
     WakeLateness lateness_;
+    SpinCorrection correction_;
     std::int64_t spinNs_ = kSpinCeilingNs;
     std::int64_t learntNs_ = -1;
     unsigned sinceLearnt_ = 0;

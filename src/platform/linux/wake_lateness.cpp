@@ -27,6 +27,17 @@ std::int64_t WakeLateness::p99Ns() const {
     return kBucketNs;
 }
 
+void SpinCorrection::add(std::int64_t lateNs, std::int64_t toleranceNs) {
+    if (lateNs > toleranceNs) ++late_;
+    if (++waits_ < kJudged) return;
+    if (late_ * 1000 > kHighPerMille * kJudged)
+        correctionNs_ = std::min(correctionNs_ + kStepUpNs, kMostNs);
+    else if (late_ * 1000 < kLowPerMille * kJudged)
+        correctionNs_ = std::max(correctionNs_ - kStepDownNs, kLeastNs);
+    waits_ = 0;
+    late_ = 0;
+}
+
 std::int64_t spinForLateness(std::int64_t p99Ns, std::int64_t toleranceNs, std::int64_t floorNs,
                              std::int64_t ceilingNs) {
     if (p99Ns < 0) return ceilingNs;

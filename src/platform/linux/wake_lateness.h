@@ -38,6 +38,36 @@ private:
     std::size_t count_ = 0;
 };
 
+// How the waits actually end, after their spin. The learnt lateness lags
+// behind when the machine's wake-ups drift, and a spin can itself be
+// interrupted, so more waits than the lateness promises may end later than
+// the tolerance. The share of waits that do is judged every kJudged waits,
+// and the spin corrected in small steps until that share lies in a band
+// below the 1 % the tolerance is meant for: up quickly when too many run
+// late, down slowly when the spin covers more than it needs to.
+class SpinCorrection {
+public:
+    static constexpr std::size_t kJudged = 1024;
+    // Waits in a thousand allowed past the tolerance: above the band the
+    // spin grows, below it the spin shrinks.
+    static constexpr std::size_t kHighPerMille = 7;
+    static constexpr std::size_t kLowPerMille = 4;
+    static constexpr std::int64_t kStepUpNs = 2'000;
+    static constexpr std::int64_t kStepDownNs = 1'000;
+    static constexpr std::int64_t kLeastNs = -10'000;
+    static constexpr std::int64_t kMostNs = 40'000;
+
+    // One wait that slept and spun, ending `lateNs` after its deadline.
+    void add(std::int64_t lateNs, std::int64_t toleranceNs);
+    // What to add to the spin the lateness asks for.
+    std::int64_t ns() const { return correctionNs_; }
+
+private:
+    std::size_t waits_ = 0;
+    std::size_t late_ = 0;
+    std::int64_t correctionNs_ = 0;
+};
+
 // The spin for a learnt lateness: long enough that 99 % of the rows end no
 // later than `toleranceNs` after their deadline, held between `floorNs` and
 // `ceilingNs`; the ceiling while nothing is learnt yet. A row that much late

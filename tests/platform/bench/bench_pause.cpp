@@ -284,13 +284,15 @@ void BM_Refresh(benchmark::State& state, Situation situation) {
     const QtEventLoop& events = real.events();
     state.counters["learnt_lateness_us"] = static_cast<double>(events.learntLatenessNs()) / 1e3;
     state.counters["spin_us"] = static_cast<double>(events.spinNs()) / 1e3;
+    state.counters["spin_correction_us"] = static_cast<double>(events.spinCorrectionNs()) / 1e3;
     const Figures& mine = runs["platform"];
     const double realtimePct =
         mine.rowEnds.empty() ? 0.0 : 100.0 * static_cast<double>(mine.realtimeRows) / static_cast<double>(mine.rowEnds.size());
     state.counters["realtime_rows_pct"] = realtimePct;
-    std::printf("platform: learnt wake-up lateness p99 %.0f µs, spin %.0f µs, rows under real-time scheduling %.1f %%\n",
+    std::printf("platform: learnt wake-up lateness p99 %.0f µs, spin %.0f µs (corrected by %+.0f µs), rows under "
+                "real-time scheduling %.1f %%\n",
                 static_cast<double>(events.learntLatenessNs()) / 1e3, static_cast<double>(events.spinNs()) / 1e3,
-                realtimePct);
+                static_cast<double>(events.spinCorrectionNs()) / 1e3, realtimePct);
     if (!reported.empty()) std::printf("%s", reported.c_str());
     std::fflush(stdout);
 
