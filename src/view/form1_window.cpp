@@ -292,8 +292,35 @@ void Form1Window::syncButton(int n) {
     shown.known = true;
 }
 
+namespace {
+
+// Whether the window would show `a` as it shows `b`: the controls' faces,
+// texts, visibility, the canvas and the cells. The timers are not shown.
+bool showsAlike(const Controls& a, const Controls& b) {
+    for (int n = 1; n <= kCommandCount; ++n) {
+        const Button& x = a.cmd(n);
+        const Button& y = b.cmd(n);
+        if (x.visible != y.visible || x.picture != y.picture || x.tooltip != y.tooltip) return false;
+    }
+    auto sameLabel = [](const Label& x, const Label& y) { return x.visible == y.visible && x.text == y.text; };
+    return sameLabel(a.label1, b.label1) && sameLabel(a.label2, b.label2) &&
+           a.check1.visible == b.check1.visible && a.check1.checked == b.check1.checked &&
+           a.picture1Visible == b.picture1Visible && a.canvas.pixels == b.canvas.pixels &&
+           a.canvas.background.width == b.canvas.background.width &&
+           a.canvas.background.height == b.canvas.background.height &&
+           a.canvas.background.pixels == b.canvas.background.pixels && a.caption == b.caption && a.cell == b.cell;
+}
+
+}  // namespace
+
 void Form1Window::sync() {
     const Controls& model = form_.controls;
+    // A click may have toggled the box where the handler left the model as
+    // it was.
+    if (check1_->isChecked() != model.check1.checked) check1_->setChecked(model.check1.checked);
+    // The window follows the model every 15 ms while a handler runs on; most
+    // of those times nothing has changed.
+    if (shownKnown_ && showsAlike(model, shown_)) return;
     const bool all = !shownKnown_;
 
     for (int n = 1; n <= kCommandCount; ++n)
@@ -313,7 +340,6 @@ void Form1Window::sync() {
     syncLabel(label1_, model.label1, label1Visible_, label1Text_);
     syncLabel(label2_, model.label2, label2Visible_, label2Text_);
 
-    if (check1_->isChecked() != model.check1.checked) check1_->setChecked(model.check1.checked);
     if (all || check1Visible_ != model.check1.visible) {
         check1_->setVisible(model.check1.visible);
         check1Visible_ = model.check1.visible;
@@ -331,6 +357,7 @@ void Form1Window::sync() {
         setWindowTitle(text(model.caption));
         caption_ = model.caption;
     }
+    shown_ = model;
     shownKnown_ = true;
 }
 
@@ -392,6 +419,7 @@ void Form1Window::layOut() {
     const int canvas = zoomedPixels(kPicture1.width, zoom_);
     picture1_->setFixedSize(canvas, canvas);
     place(picture1_, kPicture1);
+    shownKnown_ = false;
     sync();
 }
 

@@ -102,6 +102,7 @@ private:
     BoardView* board_ = nullptr;
     PointerArea* image3_ = nullptr;
     bool shownKnown_ = false;
+    Controls shown_;  // the model as the window last showed it
     bool label1Visible_ = false;
     bool label2Visible_ = false;
     bool check1Visible_ = false;

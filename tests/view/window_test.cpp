@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/form1.h"
 #include "view/board_view.h"
@@ -51,6 +53,7 @@ private slots:
     void speedButtonsFollowTheModel();
     void setAllTakesOverTheOtherPicture();
     void captionFollowsTheModel();
+    void eachShownPartReachesTheWindowAfterAQuietSync();
     void aChangedFrameRepaintsOnlyItsCellsAndLabel();
     void peakBoxReachesTheModel();
     void canvasShowsTheModelsPixels();
@@ -227,6 +230,41 @@ void WindowTest::captionFollowsTheModel() {
     form_->controls.caption = "LAMPGRID v2.2";
     window_->sync();
     QCOMPARE(window_->windowTitle(), QStringLiteral("LAMPGRID v2.2"));
+}
+
+void WindowTest::eachShownPartReachesTheWindowAfterAQuietSync() {
+    using lampgrid::Controls;
+    struct Case {
+        const char* what;
+        std::function<void(Controls&)> change;
+        std::function<bool()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"a button's tooltip", [](Controls& c) { c.cmd(12).tooltip = "Clear all"; },
+         [&] { return window_->command(12)->toolTip().startsWith(QStringLiteral("Clear all")); }},
+        {"a button's picture", [](Controls& c) { c.cmd(12).picture = lampgrid::Picture::Image5; },
+         [&] { return window_->face(12) == QStringLiteral("image5"); }},
+        {"a button's visibility", [](Controls& c) { c.cmd(26).visible = !c.cmd(26).visible; },
+         [&] { return window_->command(26)->isVisible() == form_->controls.cmd(26).visible; }},
+        {"a label's text", [](Controls& c) { c.label2.text = "7/9"; },
+         [&] { return window_->label2()->text() == QStringLiteral("7/9"); }},
+        {"a label's visibility", [](Controls& c) { c.label1.visible = !c.label1.visible; },
+         [&] { return window_->label1()->isVisible() == form_->controls.label1.visible; }},
+        {"a cell", [](Controls& c) { c.cell[77] = !c.cell[77]; },
+         [&] { return window_->board()->cellLit(77) == form_->controls.cell[77]; }},
+        {"the caption", [](Controls& c) { c.caption = "quiet.led"; },
+         [&] { return window_->windowTitle() == QStringLiteral("quiet.led"); }},
+    };
+    const Controls before = form_->controls;
+    for (const Case& c : cases) {
+        window_->sync();
+        window_->sync();  // nothing changed in between
+        c.change(form_->controls);
+        window_->sync();
+        QVERIFY2(c.shown(), c.what);
+    }
+    form_->controls = before;
+    window_->sync();
 }
 
 namespace {
