@@ -253,11 +253,17 @@ TEST_F(RealCapture, ARecordingNobodyReadsIsHeldAndGoesOnWhenAsked) {
     runEventsFor(300);
     EXPECT_EQ(capture->samplesReceived(), atHold) << "samples came while held";
 
-    std::array<float, kFftBins> mags;
-    mags.fill(7.0f);
-    capture->fftData(handle, mags.data());
+    // The first request after the hold finds the samples of before it gone.
+    // What it may find is what the server sent around the hold and the
+    // going on, which it does a fragment (20 ms) at a time.
+    std::array<float, 4096> latest;
+    latest.fill(7.0f);
+    capture->latestSamples(latest.data(), latest.size());
     EXPECT_FALSE(capture->held());
-    EXPECT_TRUE(std::all_of(mags.begin(), mags.end(), [](float m) { return m == 7.0f; }))
+    const std::uint64_t fresh = capture->samplesReceived() - atHold;
+    EXPECT_LE(fresh, 2u * 221u) << "more than two fragments at once";
+    const auto older = latest.begin() + static_cast<std::ptrdiff_t>(latest.size() - std::min<std::uint64_t>(fresh, latest.size()));
+    EXPECT_TRUE(std::all_of(latest.begin(), older, [](float s) { return s == 0.0f; }))
         << "sound from before the hold was delivered as if it were now";
     EXPECT_TRUE(hearTone(*capture, handle, 3000)) << "the tone is not heard after the hold";
 }
