@@ -104,9 +104,9 @@ public:
     // Events handled inside may themselves wait (nesting).
     virtual void waitUntil(std::int64_t deadlineNs) = 0;
     // The board's refresh loop between two scans: pending events run now,
-    // or, on a platform where they take real time, at the start of the next
-    // wait, where the board is lit and the row has time to spare, rather than
-    // in the dark gap between the scans, which they would lengthen.
+    // or, on a platform where they take real time, in the row waits that
+    // follow, where the board is lit and the row has time to spare, rather
+    // than in the dark gap between the scans, which they would lengthen.
     virtual void processEventsBetweenScans() { processEvents(); }
     // The board's refresh loop has begun (or ended) on the calling thread:
     // its waits are what the board's steady light depends on, and a

@@ -255,25 +255,29 @@ void Form1Window::buildControls() {
     place(picture1_, kPicture1);
 }
 
-void Form1Window::syncButton(int n) {
+namespace {
+
+// The art a button with this picture shows; none for the captioned buttons.
+QString faceOf(int n, Picture picture) {
+    if (n == 35 || n == 36) return {};
+    return picture != Picture::None ? pictureArt(picture) : commandArt(n);
+}
+
+}  // namespace
+
+QString Form1Window::face(int n) const { return faceOf(n, shown_.cmd(n).picture); }
+
+void Form1Window::syncButton(int n, bool all) {
     const Button& model = form_.controls.cmd(n);
-    ShownButton& shown = shownButton_[static_cast<std::size_t>(n)];
+    const Button& shown = shown_.cmd(n);
     QToolButton* button = command_[static_cast<std::size_t>(n)];
 
-    QString face;
-    if (n != 35 && n != 36) face = model.picture != Picture::None ? pictureArt(model.picture) : commandArt(n);
-    const bool faceChanged = !shown.known || shown.face != face;
-    const bool tooltipChanged = !shown.known || shown.tooltip != model.tooltip;
+    const QString face = faceOf(n, model.picture);
+    const bool faceChanged = all || faceOf(n, shown.picture) != face;
+    const bool tooltipChanged = all || shown.tooltip != model.tooltip;
 
-    if (faceChanged) {
-        const QIcon icon = artFace(face);
-        button->setIcon(icon);
-        shown.face = face;
-    }
-    if (tooltipChanged) {
-        button->setToolTip(shownTooltip(n, model.tooltip));
-        shown.tooltip = model.tooltip;
-    }
+    if (faceChanged) button->setIcon(artFace(face));
+    if (tooltipChanged) button->setToolTip(shownTooltip(n, model.tooltip));
     // Without its picture a button says what it does.
     if (!face.isEmpty() && (faceChanged || tooltipChanged)) {
         if (button->icon().isNull()) {
@@ -285,11 +289,7 @@ void Form1Window::syncButton(int n) {
             button->setText(QString());
         }
     }
-    if (!shown.known || shown.visible != model.visible) {
-        button->setVisible(model.visible);
-        shown.visible = model.visible;
-    }
-    shown.known = true;
+    if (all || shown.visible != model.visible) button->setVisible(model.visible);
 }
 
 namespace {
@@ -324,39 +324,26 @@ void Form1Window::sync() {
     const bool all = !shownKnown_;
 
     for (int n = 1; n <= kCommandCount; ++n)
-        if (commandExists(n)) syncButton(n);
+        if (commandExists(n)) syncButton(n, all);
 
-    auto syncLabel = [this, all](QLabel* label, const Label& m, bool& visible, std::string& shownText) {
-        if (all || shownText != m.text) {
+    auto syncLabel = [this, all](QLabel* label, const Label& m, const Label& shown) {
+        if (all || shown.text != m.text) {
             label->setText(text(m.text));
-            shownText = m.text;
             fitLabel(label);
         }
-        if (all || visible != m.visible) {
-            label->setVisible(m.visible);
-            visible = m.visible;
-        }
+        if (all || shown.visible != m.visible) label->setVisible(m.visible);
     };
-    syncLabel(label1_, model.label1, label1Visible_, label1Text_);
-    syncLabel(label2_, model.label2, label2Visible_, label2Text_);
+    syncLabel(label1_, model.label1, shown_.label1);
+    syncLabel(label2_, model.label2, shown_.label2);
 
-    if (all || check1Visible_ != model.check1.visible) {
-        check1_->setVisible(model.check1.visible);
-        check1Visible_ = model.check1.visible;
-    }
+    if (all || shown_.check1.visible != model.check1.visible) check1_->setVisible(model.check1.visible);
 
     picture1_->showCanvas(model.canvas);
-    if (all || picture1Visible_ != model.picture1Visible) {
-        picture1_->setVisible(model.picture1Visible);
-        picture1Visible_ = model.picture1Visible;
-    }
+    if (all || shown_.picture1Visible != model.picture1Visible) picture1_->setVisible(model.picture1Visible);
 
     board_->showCells(model.cell);
 
-    if (all || caption_ != model.caption) {
-        setWindowTitle(text(model.caption));
-        caption_ = model.caption;
-    }
+    if (all || shown_.caption != model.caption) setWindowTitle(text(model.caption));
     shown_ = model;
     shownKnown_ = true;
 }
@@ -407,8 +394,6 @@ void Form1Window::layOut() {
         // buttons still read as buttons and not as tiles.
         const int margin = qRound(5 * z);
         button->setIconSize(button->size() - QSize(margin, margin));
-        // The next sync sets each face, text and font again at this size.
-        shownButton_[static_cast<std::size_t>(n)].known = false;
     }
     place(label1_, kLabel1);
     place(label2_, kLabel2);
@@ -419,6 +404,7 @@ void Form1Window::layOut() {
     const int canvas = zoomedPixels(kPicture1.width, zoom_);
     picture1_->setFixedSize(canvas, canvas);
     place(picture1_, kPicture1);
+    // The next sync sets each face, text and font again at this size.
     shownKnown_ = false;
     sync();
 }

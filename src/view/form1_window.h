@@ -62,7 +62,7 @@ public:
     PointerArea* pointerArea() const { return image3_; }
     QGroupBox* frame(int n) const { return frame_[static_cast<std::size_t>(n)]; }
     // The art CommandN shows ("image7"), whether or not the file is there.
-    QString face(int n) const { return shownButton_[static_cast<std::size_t>(n)].face; }
+    QString face(int n) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,19 +71,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // What a button shows now, so that sync() changes only what differs.
-    struct ShownButton {
-        bool known = false;
-        bool visible = false;
-        std::string tooltip;
-        QString face;  // art name; empty for the captioned buttons
-    };
-
     void buildFrames();
     void buildControls();
     QWidget* container(Container in) const;
     void place(QWidget* widget, const Place& where) const;
-    void syncButton(int n);
+    // Sets what differs from the model as last shown, or all of it.
+    void syncButton(int n, bool all);
     void layOut();
     void fitLabel(QLabel* label);
     // Zoom keys: the view's own.
@@ -94,22 +87,16 @@ private:
     QFont baseFont_;
     std::array<QGroupBox*, 5> frame_{};  // index = N of FrameN
     std::array<QToolButton*, kCommandCount + 1> command_{};
-    std::array<ShownButton, kCommandCount + 1> shownButton_{};
     QLabel* label1_ = nullptr;
     QLabel* label2_ = nullptr;
     QCheckBox* check1_ = nullptr;
     CanvasView* picture1_ = nullptr;
     BoardView* board_ = nullptr;
     PointerArea* image3_ = nullptr;
+    // The model as the window last showed it, so that sync() changes only
+    // what differs; unknown before the first sync and after a new zoom.
+    Controls shown_;
     bool shownKnown_ = false;
-    Controls shown_;  // the model as the window last showed it
-    bool label1Visible_ = false;
-    bool label2Visible_ = false;
-    bool check1Visible_ = false;
-    bool picture1Visible_ = false;
-    std::string label1Text_;
-    std::string label2Text_;
-    std::string caption_;
 };
 
 }  // namespace lampgrid::view

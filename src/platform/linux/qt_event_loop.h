@@ -70,8 +70,9 @@ public:
     explicit QtEventLoop(SyncHook& sync, std::function<void(const std::string&)> report = {});
 
     void processEvents() override;
-    // Every wait begins with the events pending if they fit before its
-    // deadline; the first row's wait takes those of the scan's start.
+    // The row waits pass over the pending events every kEventPeriodNs, at
+    // their start; the first of them that is due takes those of the scan's
+    // start.
     void processEventsBetweenScans() override {}
     void waitUntil(std::int64_t deadlineNs) override;
     void setRefreshing(bool on) override { realtime_.want(on); }
