@@ -476,6 +476,57 @@ TEST(RowWatchdog, SleepsWhileTheBoardIsDark) {
     EXPECT_EQ(watchdogWritesAfter(device.writes(), 0).text, "");
 }
 
+// The watchdog that has just found the board dark waits out one limit before
+// it sleeps for good; a row lit in that time must still come down in time.
+TEST(RowWatchdog, ARowLitJustAfterTheBoardWentDarkIsDarkenedInTime) {
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    std::int64_t best = INT64_MAX;
+    std::string delays;
+    for (int i = 0; i < 3; ++i) {
+        writeRow(port, 0x18, 0x18);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (const PortWrite& w : kColumnClear) port.write(w.address, w.value);
+        ASSERT_FALSE(port.lit());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        writeRow(port, 0x24, static_cast<std::uint8_t>(i + 1));
+        const std::size_t rowEnd = device.writes().size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const WatchdogWrites w = watchdogWritesAfter(device.writes(), rowEnd);
+        EXPECT_EQ(w.text, "D0 C2 C3 C1 C3 ");
+        EXPECT_GT(w.delayNs, PpdevPort::kRowLimitNs);
+        EXPECT_LT(w.delayNs, 25'000'000);
+        best = std::min(best, w.delayNs);
+        delays += std::to_string(w.delayNs / 1000) + " us ";
+    }
+    EXPECT_LT(best, 5'000'000) << "the rows stayed lit " << delays;
+}
+
+// A refresh goes dark between its rows; the writer must not have to wake the
+// watchdog each time it lights the next one, a system call and another
+// core's wake-up in the middle of the row's timing.
+TEST(RowWatchdog, ABoardDarkOnlyBetweenRowsNeverMakesTheWriterWakeIt) {
+    TimedPpdev device;
+    PpdevPort port(device, "/dev/test-port", nullptr, true);
+    // Far longer dark spells than the refresh has, and of changing lengths,
+    // so that the watchdog finds the board dark on many of its rounds.
+    unsigned seed = 12345;
+    for (int row = 0; row < 150; ++row) {
+        seed = seed * 1103515245u + 12345u;
+        const int darkUs = 100 + static_cast<int>((seed >> 16) % 801);
+        writeRow(port, 0x42, 0x24);
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 - darkUs));
+        for (const PortWrite& w : kColumnClear) port.write(w.address, w.value);
+        std::this_thread::sleep_for(std::chrono::microseconds(darkUs));
+    }
+    EXPECT_LE(port.writerWakes(), 1u);
+    // Still awake to a row left lit.
+    writeRow(port, 0x81, 0x81);
+    const std::size_t rowEnd = device.writes().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(watchdogWritesAfter(device.writes(), rowEnd).text, "D0 C2 C3 C1 C3 ");
+}
+
 TEST(RowWatchdog, AFailureOfItsOwnWriteIsSaidOnceByTheWritersNextWrite) {
     TimedPpdev device;
     std::vector<std::string> reports;

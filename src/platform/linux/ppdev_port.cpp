@@ -171,6 +171,7 @@ void PpdevPort::writeSequence(std::span<const PortWrite> writes) {
     if (woke && watchdogAsleep_.load()) {
         std::lock_guard<std::mutex> sleeping(sleepMutex_);
         wake_.notify_one();
+        writerWakes_.fetch_add(1, std::memory_order_relaxed);
     }
     if (report_) {
         if (!watchdogFailure.empty()) report_(watchdogFailure);
@@ -283,10 +284,28 @@ void PpdevPort::watch() {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 
+    // The board goes dark for a moment between two rows' writes and at the
+    // start of every scan. Waking a sleeping watchdog costs the writer a
+    // system call and the other core's wake-up, in the middle of a row: so
+    // a board found dark is first watched for one more limit on the clock,
+    // and the watchdog sleeps until a write wakes it only once the board
+    // has stayed dark all that time. A row lit meanwhile is still darkened
+    // at most a limit after it went up, as the grace ends no later.
+    std::int64_t darkFromNs = -1, litSinceAtDark = 0;
     while (!stopping_.load() && !ended_.load()) {
         const std::int64_t since = litSinceNs_.load(std::memory_order_relaxed);
         const std::int64_t now = nowNs();
         if (!lit_.load()) {
+            if (darkFromNs < 0 || since != litSinceAtDark) {
+                darkFromNs = now;
+                litSinceAtDark = since;
+            }
+            if (now - darkFromNs < kRowLimitNs) {
+                const timespec until = timespecOf(darkFromNs + kRowLimitNs);
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+                continue;
+            }
+            darkFromNs = -1;
             watchdogAsleep_.store(true);
             {
                 std::unique_lock<std::mutex> sleeping(sleepMutex_);
@@ -295,6 +314,7 @@ void PpdevPort::watch() {
             watchdogAsleep_.store(false);
             continue;
         }
+        darkFromNs = -1;
         if (now - since <= kRowLimitNs) {
             const timespec until = timespecOf(since + kRowLimitNs + 1);
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);

@@ -106,6 +106,10 @@ public:
     // the board any more and the port is released and closed.
     void darkenForGood();
 
+    // How often a write has had to wake the watchdog from its sleep over a
+    // dark board.
+    std::uint64_t writerWakes() const { return writerWakes_.load(std::memory_order_relaxed); }
+
     // Called once, right after the port has been opened for the first time.
     void setOnFirstOpen(std::function<void()> hook) { onFirstOpen_ = std::move(hook); }
 
@@ -145,6 +149,7 @@ private:
     std::mutex sleepMutex_;
     std::condition_variable wake_;
     std::atomic<bool> watchdogAsleep_{false};
+    std::atomic<std::uint64_t> writerWakes_{0};
     std::atomic<bool> stopping_{false};
 };
 
