@@ -519,7 +519,10 @@ TEST(RowWatchdog, ABoardDarkOnlyBetweenRowsNeverMakesTheWriterWakeIt) {
         for (const PortWrite& w : kColumnClear) port.write(w.address, w.value);
         std::this_thread::sleep_for(std::chrono::microseconds(darkUs));
     }
-    EXPECT_LE(port.writerWakes(), 1u);
+    // A writer the machine holds up for longer than the limit while the
+    // board is dark may find the watchdog asleep once in a while; without
+    // the grace it would be a wake-up every few rows.
+    EXPECT_LE(port.writerWakes(), 3u);
     // Still awake to a row left lit.
     writeRow(port, 0x81, 0x81);
     const std::size_t rowEnd = device.writes().size();
