@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
             outputs.add(arguments[i].mid(9).toStdString());
     }
     boardTap.addObserver(&outputs);
+    // A scan's packets go out from the wait after the row that completed it.
+    outputs.deferScans(true);
+    linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
     outputsDialog.attachButton(boardWindow);
     linuxPlatform.setBeforeEnd([&outputs] {
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [] { QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon"))); });
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
     const int status = app.exec();
+    linuxPlatform.setOnWait(nullptr);
     linuxPlatform.setReportListener(nullptr);
     return status;
 }

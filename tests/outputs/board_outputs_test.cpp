@@ -80,6 +80,36 @@ TEST(BoardOutputsList, SwitchingOffRemovingAndTestPattern) {
 
 // Added from a handler, an output is not waited for: its name is looked up on
 // its own thread and a failure comes later, as a report and the entry's reason.
+// Deferred, a scan's frame leaves only when the program says it is time (at
+// the refresh's next wait), or when something that must follow it comes;
+// the frames keep their order.
+TEST(BoardOutputsList, ADeferredScanGoesOutAtTheWaitAndBeforeWhateverFollows) {
+    Receiver a;
+    BoardOutputs outputs({simulatorCid(), 0, nullptr});
+    ASSERT_TRUE(outputs.add(a.url()));
+    outputs.deferScans(true);
+    std::int64_t t = 0;
+    auto scan = [&](const ScanPicture& p) {
+        outputs.scanCompleted(p, t);
+        t += 20'000'000;
+    };
+    scan(cells({}));  // the scan before the refresh
+    scan(cells({1}));
+    EXPECT_FALSE(a.socket.waitForReadyRead(100)) << "sent before the wait";
+    outputs.runDeferred();
+    EXPECT_TRUE(a.socket.waitForReadyRead(5000));
+    scan(cells({2}));
+    scan(cells({3}));  // a scan with no wait between: the one before goes first
+    scan(cells({4}));
+    outputs.refreshStopped(t);  // the last scan, then the dark frame
+    scan(cells({}));            // the scan before the next refresh
+    scan(cells({5}));
+    outputs.finish(steady_clock::now() + std::chrono::seconds(10));
+
+    using F = std::vector<std::vector<int>>;
+    EXPECT_EQ(a.frames(), (F{{1}, {2}, {3}, {4}, {}, {5}, {}}));
+}
+
 TEST(BoardOutputsList, AnOutputNotWaitedForReportsItsFailureWhenItComes) {
     std::vector<std::string> reports;
     BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});

@@ -57,6 +57,25 @@ TEST(QtEventLoop, APassedDeadlineReturnsAtOnceWithoutEvents) {
     EXPECT_TRUE(ran);
 }
 
+// The work left for the wait runs at its start, once per wait with time
+// left, and not for a deadline already passed.
+TEST(QtEventLoop, TheWorkLeftForTheWaitRunsAtItsStart) {
+    LoopUnderTest t;
+    std::vector<std::int64_t> ran;
+    t.loop.setOnWait([&] { ran.push_back(monotonicNow()); });
+    t.loop.waitUntil(monotonicNow() - kMs);
+    EXPECT_TRUE(ran.empty());
+    for (int i = 0; i < 5; ++i) {
+        const std::int64_t start = monotonicNow();
+        t.loop.waitUntil(start + 20 * kMs);
+        ASSERT_EQ(ran.size(), static_cast<std::size_t>(i + 1));
+        EXPECT_LT(ran.back() - start, 10 * kMs) << "not at the wait's start";
+    }
+    t.loop.setOnWait(nullptr);
+    t.loop.waitUntil(monotonicNow() + kMs);
+    EXPECT_EQ(ran.size(), 5u);
+}
+
 TEST(QtEventLoop, EventsRunWhileItWaits) {
     LoopUnderTest t;
     bool posted = false;

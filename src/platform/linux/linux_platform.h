@@ -95,6 +95,8 @@ public:
     void processEventsBetweenScans() override { events_.processEventsBetweenScans(); }
     void waitUntil(std::int64_t deadlineNs) override { events_.waitUntil(deadlineNs); }
     void setRefreshing(bool on) override { events_.setRefreshing(on); }
+    // See QtEventLoop::setOnWait.
+    void setOnWait(std::function<void()> onWait) { events_.setOnWait(std::move(onWait)); }
     // ---- Dialogs ----
     FileDialogResult showFileDialog(const FileDialogRequest& request) override {
         return dialogs_.showFileDialog(request);

@@ -69,6 +69,10 @@ void QtEventLoop::noteWake(std::int64_t lateNs) {
 void QtEventLoop::waitUntil(std::int64_t deadlineNs) {
     std::int64_t now = monotonicNow();
     if (now >= deadlineNs) return;
+    if (onWait_) {
+        onWait_();
+        now = monotonicNow();
+    }
     auto eventsFit = [&] { return deadlineNs - now >= kEventSlackNs || now - lastEventsNs_ >= kEventStarveNs; };
     if (now - lastEventsNs_ >= kEventPeriodNs && eventsFit()) {
         processEvents();

@@ -76,6 +76,9 @@ public:
     void processEventsBetweenScans() override {}
     void waitUntil(std::int64_t deadlineNs) override;
     void setRefreshing(bool on) override { realtime_.want(on); }
+    // Runs at the start of every wait that has time left: work that must not
+    // lengthen the row that was just lit goes there.
+    void setOnWait(std::function<void()> onWait) { onWait_ = std::move(onWait); }
 
     // The spin now in use, and the lateness it was learnt from (-1: not yet).
     std::int64_t spinNs() const { return spinNs_; }
@@ -87,6 +90,7 @@ private:
     void noteWake(std::int64_t lateNs);
 
     SyncHook& sync_;
+    std::function<void()> onWait_;
     WakeLateness lateness_;
     SpinCorrection correction_;
     std::int64_t spinNs_ = kSpinCeilingNs;

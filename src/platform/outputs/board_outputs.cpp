@@ -22,6 +22,7 @@ BoardOutputs::~BoardOutputs() {
 }
 
 bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wait) {
+    runDeferred();
     // The same output named twice (saved, and again on the command line) is
     // one output: two senders would interleave their sequence numbers.
     for (std::size_t i = 0; i < outputs_.size(); ++i) {
@@ -71,6 +72,7 @@ void BoardOutputs::switchOff(Output& o) {
 }
 
 void BoardOutputs::setEnabled(std::size_t index, bool enabled) {
+    runDeferred();
     if (index >= outputs_.size()) return;
     Output& o = *outputs_[index];
     if (!enabled) switchOff(o);
@@ -78,6 +80,7 @@ void BoardOutputs::setEnabled(std::size_t index, bool enabled) {
 }
 
 void BoardOutputs::remove(std::size_t index) {
+    runDeferred();
     if (index >= outputs_.size()) return;
     Output& o = *outputs_[index];
     switchOff(o);
@@ -91,7 +94,28 @@ std::size_t BoardOutputs::active() const {
     return n;
 }
 
+void BoardOutputs::deferScans(bool on) {
+    runDeferred();
+    defer_ = on;
+}
+
+void BoardOutputs::runDeferred() {
+    if (!deferred_) return;
+    const Scan scan = *deferred_;
+    deferred_.reset();
+    sendScan(scan.picture, scan.ns);
+}
+
 void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) {
+    runDeferred();
+    if (defer_) {
+        deferred_ = Scan{picture, ns};
+        return;
+    }
+    sendScan(picture, ns);
+}
+
+void BoardOutputs::sendScan(const ScanPicture& picture, std::int64_t ns) {
     if (!refreshing_) {
         refreshing_ = true;
         return;
@@ -107,6 +131,7 @@ void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_
 }
 
 void BoardOutputs::refreshStopped(std::int64_t) {
+    runDeferred();
     refreshing_ = false;
     // The dark frame goes out whether or not a picture did.
     for (auto& o : outputs_) {
@@ -118,6 +143,7 @@ void BoardOutputs::refreshStopped(std::int64_t) {
 }
 
 void BoardOutputs::finish(std::chrono::steady_clock::time_point deadline) {
+    runDeferred();
     for (auto& o : outputs_) switchOff(*o);
     for (auto& o : outputs_)
         if (o->sender) o->sender->drain(deadline);
@@ -126,6 +152,7 @@ void BoardOutputs::finish(std::chrono::steady_clock::time_point deadline) {
 }
 
 void BoardOutputs::sendNow(const ScanPicture& picture) {
+    runDeferred();
     for (auto& o : outputs_)
         if (o->sends()) {
             o->live = true;

@@ -57,6 +57,17 @@ public:
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
     void refreshStopped(std::int64_t ns) override;
 
+    // A scan completes at one of a row's writes, and the row stays lit until
+    // the refresh reaches its wait: the work of sending (packets, and waking
+    // the sender's thread, a system call and another core's wake-up) would
+    // light that row longer. With `on`, a completed scan is only noted, and
+    // its work is done by runDeferred(), which the program calls where the
+    // refresh waits. Whatever comes next (another scan, the refresh
+    // stopping, a change to the list, the end) does it first, so the order
+    // of the frames is the same either way.
+    void deferScans(bool on);
+    void runDeferred();
+
     // The program ends: every output that is showing a picture gets its
     // switch-off frames; then waits until all is sent, at most until `deadline`.
     void finish(std::chrono::steady_clock::time_point deadline);
@@ -82,6 +93,7 @@ private:
         bool sends() const { return sender && entry.enabled; }
     };
     void switchOff(Output& o);
+    void sendScan(const ScanPicture& picture, std::int64_t ns);
     // Takes the senders' failures; sets entriesChanged_ when one turned an
     // output off.
     void collectFailures();
@@ -95,6 +107,12 @@ private:
     // next one begins.
     bool refreshing_ = false;
     bool entriesChanged_ = false;
+    bool defer_ = false;
+    struct Scan {
+        ScanPicture picture;
+        std::int64_t ns;
+    };
+    std::optional<Scan> deferred_;
 };
 
 // The E1.31 CID of this installation: made once, kept in the settings.

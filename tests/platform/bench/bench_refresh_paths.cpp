@@ -130,6 +130,9 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Port port
     outputs::BoardOutputs sent({outputs::simulatorCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
     if (outputs.url) sent.add(outputs.url);
     tap.addObserver(&sent);
+    // As the program does: a scan's packets go out from the next wait.
+    sent.deferScans(true);
+    real.setOnWait([&sent] { sent.runDeferred(); });
     PortIo& written = outputs.tap || outputs.url ? static_cast<PortIo&>(tap) : base.port;
     Platform bundle{written, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
                     base.system, base.files};
@@ -168,6 +171,7 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Port port
     state.counters["frames_sent"] = static_cast<double>(sent.sentFrames());
     state.counters["waits_over_20us"] = static_cast<double>(
         std::count_if(loop.lateNs.begin(), loop.lateNs.end(), [](std::int64_t ns) { return ns > 20'000; }));
+    real.setOnWait(nullptr);
 }
 
 BENCHMARK_CAPTURE(BM_RefreshLoop, platform_wait, MeasuringLoop::Wait::Platform, Port::Nowhere)
