@@ -34,8 +34,13 @@ void BoardModel::write(std::uint32_t address, std::uint8_t value, std::int64_t n
         if (rising & kStepLine) {
             if (row_ == 0) {
                 // From the top back to the bottom: the scan is complete.
-                for (int r = 0; r < kSide; ++r)
-                    for (int c = 0; c < kSide; ++c) lastScan_[static_cast<std::size_t>(r * kSide + c)] = (scan_[static_cast<std::size_t>(r)] >> c) & 1u;
+                // Row by row, not bit by bit: this runs inside the row's
+                // timing, at the write that completes the scan.
+                lastScan_.reset();
+                for (int r = kSide - 1; r >= 0; --r) {
+                    lastScan_ <<= kSide;
+                    lastScan_ |= std::bitset<kCells>(scan_[static_cast<std::size_t>(r)]);
+                }
                 scan_.fill(0);
                 ++scanCount_;
             }
