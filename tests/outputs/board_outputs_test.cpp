@@ -22,6 +22,16 @@ ScanPicture cells(std::initializer_list<int> lit) {
     return p;
 }
 
+// The scans of a refresh, 20 ms apart.
+struct Scans {
+    BoardOutputs& outputs;
+    std::int64_t ns = 0;
+    void operator()(const ScanPicture& p) {
+        outputs.scanCompleted(p, ns);
+        ns += 20'000'000;
+    }
+};
+
 struct Receiver {
     QUdpSocket socket;
     Receiver() { EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0)); }
@@ -54,11 +64,7 @@ TEST(BoardOutputsList, SwitchingOffRemovingAndTestPattern) {
     EXPECT_EQ(outputs.active(), 2u);
     ASSERT_EQ(reports.size(), 1u);
 
-    std::int64_t t = 0;
-    auto scan = [&](const ScanPicture& p) {
-        outputs.scanCompleted(p, t);
-        t += 20'000'000;
-    };
+    Scans scan{outputs};
     scan(cells({}));   // the scan before the refresh
     scan(cells({1}));
     outputs.setEnabled(0, false);
@@ -78,8 +84,6 @@ TEST(BoardOutputsList, SwitchingOffRemovingAndTestPattern) {
     EXPECT_EQ(outputs.entries()[1].url, "ddp://");
 }
 
-// Added from a handler, an output is not waited for: its name is looked up on
-// its own thread and a failure comes later, as a report and the entry's reason.
 // Deferred, a scan's frame leaves only when the program says it is time (at
 // the refresh's next wait), or when something that must follow it comes;
 // the frames keep their order.
@@ -88,11 +92,7 @@ TEST(BoardOutputsList, ADeferredScanGoesOutAtTheWaitAndBeforeWhateverFollows) {
     BoardOutputs outputs({simulatorCid(), 0, nullptr});
     ASSERT_TRUE(outputs.add(a.url()));
     outputs.deferScans(true);
-    std::int64_t t = 0;
-    auto scan = [&](const ScanPicture& p) {
-        outputs.scanCompleted(p, t);
-        t += 20'000'000;
-    };
+    Scans scan{outputs};
     scan(cells({}));  // the scan before the refresh
     scan(cells({1}));
     EXPECT_FALSE(a.socket.waitForReadyRead(100)) << "sent before the wait";
@@ -101,7 +101,7 @@ TEST(BoardOutputsList, ADeferredScanGoesOutAtTheWaitAndBeforeWhateverFollows) {
     scan(cells({2}));
     scan(cells({3}));  // a scan with no wait between: the one before goes first
     scan(cells({4}));
-    outputs.refreshStopped(t);  // the last scan, then the dark frame
+    outputs.refreshStopped(scan.ns);  // the last scan, then the dark frame
     scan(cells({}));            // the scan before the next refresh
     scan(cells({5}));
     outputs.finish(steady_clock::now() + std::chrono::seconds(10));
@@ -110,6 +110,8 @@ TEST(BoardOutputsList, ADeferredScanGoesOutAtTheWaitAndBeforeWhateverFollows) {
     EXPECT_EQ(a.frames(), (F{{1}, {2}, {3}, {4}, {}, {5}, {}}));
 }
 
+// Added from a handler, an output is not waited for: its name is looked up on
+// its own thread and a failure comes later, as a report and the entry's reason.
 TEST(BoardOutputsList, AnOutputNotWaitedForReportsItsFailureWhenItComes) {
     std::vector<std::string> reports;
     BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});

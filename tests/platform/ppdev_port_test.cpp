@@ -330,6 +330,18 @@ WatchdogWrites watchdogWritesAfter(const std::vector<TimedPpdev::Write>& writes,
     return w;
 }
 
+// The watchdog's clear of a row left lit after `rowEnd`: once, whole, after
+// the limit and not long after it. Its delay is added to `delays` and kept
+// in `best` when shorter.
+void expectOneClearInTime(TimedPpdev& device, std::size_t rowEnd, std::int64_t& best, std::string& delays) {
+    const WatchdogWrites w = watchdogWritesAfter(device.writes(), rowEnd);
+    EXPECT_EQ(w.text, "D0 C2 C3 C1 C3 ") << "once, and nothing more while the board is dark";
+    EXPECT_GT(w.delayNs, PpdevPort::kRowLimitNs);
+    EXPECT_LT(w.delayNs, 25'000'000);
+    best = std::min(best, w.delayNs);
+    delays += std::to_string(w.delayNs / 1000) + " us ";
+}
+
 TEST(RowWatchdog, ARowLeftLitWhileTheWriterBlocksIsDarkenedWithinFiveMilliseconds) {
     TimedPpdev device;
     PpdevPort port(device, "/dev/test-port", nullptr, true);
@@ -344,13 +356,8 @@ TEST(RowWatchdog, ARowLeftLitWhileTheWriterBlocksIsDarkenedWithinFiveMillisecond
         const std::size_t rowEnd = device.writes().size();
         ASSERT_TRUE(port.lit());
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const WatchdogWrites w = watchdogWritesAfter(device.writes(), rowEnd);
-        EXPECT_EQ(w.text, "D0 C2 C3 C1 C3 ") << "once, and nothing more while the board is dark";
-        EXPECT_GT(w.delayNs, PpdevPort::kRowLimitNs);
-        EXPECT_LT(w.delayNs, 25'000'000);
+        expectOneClearInTime(device, rowEnd, best, delays);
         EXPECT_FALSE(port.lit());
-        best = std::min(best, w.delayNs);
-        delays += std::to_string(w.delayNs / 1000) + " us ";
     }
     EXPECT_LT(best, 5'000'000) << "the rows stayed lit " << delays;
     RecordProperty("watchdog_delays", delays);
@@ -492,12 +499,7 @@ TEST(RowWatchdog, ARowLitJustAfterTheBoardWentDarkIsDarkenedInTime) {
         writeRow(port, 0x24, static_cast<std::uint8_t>(i + 1));
         const std::size_t rowEnd = device.writes().size();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const WatchdogWrites w = watchdogWritesAfter(device.writes(), rowEnd);
-        EXPECT_EQ(w.text, "D0 C2 C3 C1 C3 ");
-        EXPECT_GT(w.delayNs, PpdevPort::kRowLimitNs);
-        EXPECT_LT(w.delayNs, 25'000'000);
-        best = std::min(best, w.delayNs);
-        delays += std::to_string(w.delayNs / 1000) + " us ";
+        expectOneClearInTime(device, rowEnd, best, delays);
     }
     EXPECT_LT(best, 5'000'000) << "the rows stayed lit " << delays;
 }

@@ -286,13 +286,6 @@ void ComfortsTest::theFrameLabelFitsItsText() {
 }
 
 int main(int argc, char* argv[]) {
-    int status = 0;
-    {
-        QTEST_MAIN_SETUP()
-        ComfortsTest test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&test, argc, argv);
-    }
-    endAsTheProgramEnds(status);
+    runAndEndAsTheProgramEnds<ComfortsTest>(argc, argv, [](const ComfortsTest&, int status) { return status; });
 }
 #include "comforts_test.moc"

@@ -65,3 +65,19 @@ protected:
     std::fflush(nullptr);
     _exit(status);
 }
+
+// Runs the test object's functions in an application made as QTEST_MAIN
+// makes it, then ends as above. `judge` may take another view of the run,
+// given the test object and QtTest's status, and returns the status to end
+// with.
+template <class Test, class Judge>
+[[noreturn]] void runAndEndAsTheProgramEnds(int argc, char* argv[], Judge judge) {
+    int status = 0;
+    {
+        QTEST_MAIN_SETUP()
+        Test test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        status = judge(test, QTest::qExec(&test, argc, argv));
+    }
+    endAsTheProgramEnds(status);
+}

@@ -416,16 +416,10 @@ void WindowTest::rightAndMiddleReleasesPaintToo() {
 constexpr int kRanNothing = 77;
 
 int main(int argc, char* argv[]) {
-    int status = 0;
-    {
-        QTEST_MAIN_SETUP()
-        WindowTest test;
-        QTEST_SET_MAIN_SOURCE_PATH
-        status = QTest::qExec(&test, argc, argv);
-        // A run that reached no test function shows nothing about the window,
-        // whatever QtTest's own status says.
-        if (status == 0 && test.functionsRun() == 0) status = kRanNothing;
-    }
-    endAsTheProgramEnds(status);
+    // A run that reached no test function shows nothing about the window,
+    // whatever QtTest's own status says.
+    runAndEndAsTheProgramEnds<WindowTest>(argc, argv, [](const WindowTest& test, int status) {
+        return status == 0 && test.functionsRun() == 0 ? kRanNothing : status;
+    });
 }
 #include "window_test.moc"
