@@ -2,12 +2,15 @@
 // with the port writes going nowhere, in four situations: the window idle,
 // playing at the fastest speed, showing the spectrum of a tone, and with
 // every core of the machine busy with other processes. In each situation,
-// one after the other in the same run, three kinds of row wait:
+// one after the other in the same run, four kinds of row wait:
 //
 //   busy     the window's loop with a wait that processes events until the
 //            time is up: the anchor of precision, a whole core;
 //   plain_c  no window, no events: 16 × (sleep to 80 µs before the
 //            deadline, spin the rest), what a bare C program does;
+//   sleep_c  the same with no spin at all: the CPU that sleeping alone
+//            costs on this machine, the floor of any wait that sleeps, and
+//            the lateness it leaves;
 //   platform the window's loop with the platform's own wait.
 //
 // Figures per wait: the scan period of 16 rows (p50, p99), the share of
@@ -138,9 +141,9 @@ void sleepUntil(std::int64_t ns) {
     }
 }
 
-// The same row waits as a bare C program makes them: no window, no events.
-Figures plainCRows(int scans) {
-    constexpr std::int64_t kSpinNs = 80'000;
+// The same row waits as a bare C program makes them: no window, no events;
+// each sleeps to `spinNs` before its deadline and spins the rest.
+Figures plainCRows(int scans, std::int64_t spinNs) {
     Figures f;
     f.rowEnds.reserve(static_cast<std::size_t>(scans) * 16);
     f.lateNs.reserve(static_cast<std::size_t>(scans) * 16);
@@ -148,7 +151,7 @@ Figures plainCRows(int scans) {
     const std::int64_t cpu0 = cpuNs();
     for (int row = 0; row < scans * 16; ++row) {
         const std::int64_t deadline = monotonicNow() + kMs;
-        sleepUntil(deadline - kSpinNs);
+        sleepUntil(deadline - spinNs);
         std::int64_t now = monotonicNow();
         while (now < deadline) now = monotonicNow();
         f.rowEnds.push_back(now);
@@ -258,7 +261,8 @@ void BM_Refresh(benchmark::State& state, Situation situation) {
     const std::int64_t wall0 = monotonicNow();
     for (auto _ : state) {
         runs["busy"] = windowRun(MeasuringLoop::Wait::Busy);
-        runs["plain_c"] = plainCRows(scans);
+        runs["plain_c"] = plainCRows(scans, 80'000);
+        runs["sleep_c"] = plainCRows(scans, 0);
         runs["platform"] = windowRun(MeasuringLoop::Wait::Platform);
     }
     state.SetIterationTime(static_cast<double>(monotonicNow() - wall0) / 1e9);
@@ -269,7 +273,7 @@ void BM_Refresh(benchmark::State& state, Situation situation) {
                                          "late_p99_us", "late_max_us", "cpu_pct"};
     std::printf("\n%-9s %11s %11s %12s %11s %11s %11s %9s\n", "wait", kNames[0], kNames[1], kNames[2], kNames[3],
                 kNames[4], kNames[5], kNames[6]);
-    for (const char* name : {"busy", "plain_c", "platform"}) {
+    for (const char* name : {"busy", "plain_c", "sleep_c", "platform"}) {
         const auto s = runs[name].summary();
         std::printf("%-9s", name);
         for (const char* k : kNames) std::printf(" %11.3f", s.at(k));
