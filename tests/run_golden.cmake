@@ -6,6 +6,8 @@ file(MAKE_DIRECTORY ${SCRATCH})
 file(COPY ${FIXTURES}/ DESTINATION ${SCRATCH}/fixtures)
 # Every script also checks the board's picture of each scan against the frame.
 set(ENV{LAMPGRID_SIM_CHECK_BOARD} 1)
+# Work kept on the way out goes into the scratch folder, not the home of whoever runs the tests.
+set(ENV{XDG_STATE_HOME} ${SCRATCH}/state)
 execute_process(COMMAND ${SIM} ${SCRIPT}
                 WORKING_DIRECTORY ${SCRATCH}
                 OUTPUT_FILE ${SCRATCH}/actual.out

@@ -16,10 +16,12 @@
 //   bitmaps/form1_bitmaps.cpp    bitmap import and export
 //   editor/form1_history.cpp     undo and redo
 //   app/form1_keys.cpp           keys and files dropped on the window
+//   animation/form1_kept.cpp     the changed mark, save in place, work kept on the way out
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +68,35 @@ public:
     std::size_t redoCount() const { return history_.redoCount(); }
     // What the history holds, in bytes.
     std::size_t undoBytes() const { return history_.bytes(); }
+
+    // ---- the work and its file ----
+    // Whether the store differs from what was last loaded, saved or made by
+    // New: every change the history records sets it, and undo or redo back
+    // to that point clears it.
+    bool changed() const;
+    // The title of one of the program's windows that show the work: the
+    // window's name, the work's file and whether it has changed ("LED board
+    // — walk.led (changed)").
+    std::string workTitle(const std::string& window) const;
+    // Save straight to the file the work was last loaded from or saved to,
+    // while the caption names it; otherwise Save with its dialog. Only while
+    // "Save file" is offered.
+    void saveInPlace();
+    // Opens the work kept last (on the way out, or by the automatic save),
+    // as Load opens a file, with the caption naming the file it came from.
+    // False when nothing is kept or "Load file" is not offered.
+    bool openKeptWork();
+    // The step of the automatic save: a copy of changed work, written aside.
+    void autosaveStep();
+
+    // What Save writes, as a copy that can be written on another thread.
+    // Everything that the .led file holds goes in here.
+    struct AnimationCopy {
+        std::vector<std::uint8_t> frames;
+    };
+    AnimationCopy animationCopy() const;
+    // The one writer of Save, save in place, the kept and the automatic saves.
+    static bool writeAnimation(FileSink& sink, const AnimationCopy& copy);
 
     // ---- shared routines ----
     void Zapmat();
@@ -207,6 +238,48 @@ private:
     void endRun();
     void recordCell(std::size_t offset, std::uint8_t before, std::uint8_t after);
     void showUndoneState(const StepEnds& ends);
+    StepEnds stepEnds() const;
+    // Whether a change still under way has changed the store so far.
+    bool captureChanged(const UndoCapture& capture) const;
+
+    // ---- the work's file ----
+    // The files the store was loaded from or saved to in this run: Ctrl+S
+    // saves to the one the caption names.
+    std::vector<std::string> knownFiles_;
+    std::string slideshowCaption_;  // the caption a slideshow set last
+    bool markPending_ = false;      // a mark that waits for the click's step
+    std::string recoveredPath_;     // the kept file the store was opened from
+    // What the jobs aside share: they run one after another, on one thread
+    // of their own or, in the simulator, on the window's, so nothing here
+    // needs a lock.
+    struct KeptState {
+        std::string autosave;  // this run's latest automatic save
+        std::string kept;      // what the way out wrote, or
+        std::string refusal;   // why it could not
+    };
+    std::shared_ptr<KeptState> kept_ = std::make_shared<KeptState>();
+    // The history's version the last automatic save was made at.
+    std::optional<std::uint64_t> autosavedVersion_;
+    void forgetAutosave();
+    static std::string writeKept(Files& files, const std::string& folder, const std::string& stamp,
+                                 const std::string& original, const AnimationCopy& copy, std::string& refusal);
+    // The store is what its file holds now (after a Load, Save or New).
+    void markStoreSaved();
+    void fileKnown(const std::string& path);
+    // The file the caption names, when Ctrl+S may save to it; else empty.
+    std::string fileInPlace() const;
+    // Save's steps after its dialog.
+    void saveAnimationTo(const std::string& path);
+    // Load's steps after its dialog, with the caption it leaves.
+    bool openAnimation(const std::string& path, const std::string& caption);
+    // Writes the work into the kept folder under a new name; the path, or
+    // empty (with why in `refusal`).
+    std::string keepCopy(AnimationCopy copy, std::string& refusal);
+    void removeKept(const std::string& path);
+    // The way out with changed work: kept, and the automatic save removed.
+    void keepUnsavedWork();
+    // At start: what earlier runs kept, in the message line.
+    void reportKeptWork();
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;

@@ -16,6 +16,8 @@ enum class KeyAction {
     Undo,
     Redo,
     Close,     // as the window's close box
+    SaveInPlace,  // save to the work's own file; where it has none, as the click
+    OpenKept,  // open the work kept last, while the click's control is shown
 };
 
 // Controls are named by the N of CommandN; the "Peak" box has a number of

@@ -70,6 +70,7 @@ bool Form1::openPlaylistEntry() {
     SlideFile = PlayList[static_cast<std::size_t>(PlayIndex)] + ".led";
     if (!loadAnimationFile(slidePath(PlaylistPath, SlideFile))) return false;
     controls.caption = PlaylistPath + "/" + SlideFile;
+    slideshowCaption_ = controls.caption;
     Button& startStop = controls.cmd(33);
     startStop.picture = Picture::Image7;
     startStop.tooltip = "Stop";
