@@ -17,7 +17,7 @@ FileDialogRequest animationDialog(DialogKind kind) {
 
 }  // namespace
 
-bool Form1::loadAnimationFile(const std::string& path) {
+bool Form1::loadAnimationFile(const std::string& path, std::string* refusalOut) {
     std::string refusal;
     std::optional<std::vector<std::uint8_t>> cells;
     if (const std::unique_ptr<FileSource> file = platform.files.openForReading(path, refusal)) {
@@ -32,7 +32,8 @@ bool Form1::loadAnimationFile(const std::string& path) {
     // A file that fails half way must not leave half of itself in the store:
     // a later Save would write it over the user's animation.
     if (!cells) {
-        platform.system.report("lampgrid: " + path + ": not loaded: " + refusal);
+        if (refusalOut) *refusalOut = refusal;
+        else platform.system.report("lampgrid: " + path + ": not loaded: " + refusal);
         return false;
     }
     Frames.swap(*cells);

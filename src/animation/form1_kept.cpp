@@ -150,11 +150,14 @@ void Form1::keepUnsavedWork() {
     } else {
         Files& files = platform.files;
         platform.system.runAside([&files, state, folder, stamp = platform.system.dateTimeStamp(),
-                                  original = fileInPlace(), copy = animationCopy()] {
+                                  original = fileInPlace(), copy = animationCopy(), recovered = recoveredPath_] {
             const std::string path = writeKept(files, folder, stamp, original, copy, state->refusal);
             if (path.empty()) return;
             state->kept = path;
-            if (!state->autosave.empty() && state->autosave != path) removeWithOrigin(files, state->autosave);
+            // The copies this one supersedes: the automatic save, and the
+            // kept work this run was opened from.
+            for (const std::string& older : {state->autosave, recovered})
+                if (!older.empty() && older != path) removeWithOrigin(files, older);
             state->autosave.clear();
         });
         // The disk has a few seconds; a program that is asked to end must end.

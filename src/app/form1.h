@@ -116,8 +116,8 @@ public:
     // The reading steps shared by "Load file" and Pattern: reads the .led
     // file at `path` into the store, with CurFrame 1 and the frame label.
     // All or nothing: when the file cannot be read, nothing changes and the
-    // result is false.
-    bool loadAnimationFile(const std::string& path);
+    // result is false, and why is reported, or, given `refusal`, put there.
+    bool loadAnimationFile(const std::string& path, std::string* refusal = nullptr);
     // Writes Label2 as CurFrame "/" FrameCount.
     void showFrameLabel();
     // Lights or darkens all 256 cells of the grid.
@@ -295,7 +295,10 @@ private:
     void stopShow();
     // Pattern's steps for the entry PlayIndex selects; false, with the store
     // as it was, when that entry's file cannot be read.
-    bool openPlaylistEntry();
+    bool openPlaylistEntry(std::string& refusal);
+    // The entry a slideshow could not read, said once for each list opened.
+    void entryUnreadable(int index, const std::string& file, const std::string& refusal, const std::string& outcome);
+    bool entryComplained_ = false;
     // The playback step's hand-over to the next entry of the playlist.
     void playNextEntry();
 };

@@ -20,6 +20,7 @@ class QDropEvent;
 class QKeyEvent;
 class QGroupBox;
 class QLabel;
+class QTimer;
 class QToolButton;
 
 namespace lampgrid::view {
@@ -43,6 +44,17 @@ public:
     std::function<void(int)> zoomChosen;
     // The largest zoom whose window is at most `width` pixels wide.
     static int zoomFittingWidth(int width);
+    // The largest zoom whose window, with `frame` pixels of the window
+    // system's frame around it, fits into `room`.
+    static int zoomFitting(const QSize& room, const QSize& frame = QSize());
+    // Called at the end of every sync(), for what follows the model beside
+    // the window (the other windows' titles).
+    std::function<void()> synced;
+    // A line for the user over the foot of the window, for a while, when
+    // the window whose message line would show it is hidden. It changes
+    // none of the window's controls and lets clicks through.
+    void showNote(const QString& line);
+    QLabel* note() const { return note_; }
     // The key text Form1 is given for a key event: Qt's portable text, with
     // the Shift a symbol needs and the keypad left out ("+", not "Shift++").
     static QString keyText(const QKeyEvent& event);
@@ -93,6 +105,8 @@ private:
     CanvasView* picture1_ = nullptr;
     BoardView* board_ = nullptr;
     PointerArea* image3_ = nullptr;
+    QLabel* note_ = nullptr;
+    QTimer* noteTimer_ = nullptr;
     // The model as the window last showed it, so that sync() changes only
     // what differs; unknown before the first sync and after a new zoom.
     Controls shown_;
