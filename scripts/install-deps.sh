@@ -24,13 +24,15 @@ run_packages=(
 
 # Testing: GoogleTest and Google Benchmark, clang for fuzzing, sox for the
 # capture tests' tones, and for the package: its tools, the checks of its
-# desktop files, and an X server to see the installed window on.
+# desktop files and file types (xdg-mime, which asks File::MimeInfo), and an
+# X server to see the installed window on, with xdotool to press its keys.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   sox imagemagick
   xvfb xauth x11-utils libxcb1-dev
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
+  xdg-utils libfile-mimeinfo-perl xdotool
 )
 
 packages=("${run_packages[@]}")
