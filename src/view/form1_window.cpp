@@ -321,6 +321,8 @@ void Form1Window::sync() {
     // A click may have toggled the box where the handler left the model as
     // it was.
     if (check1_->isChecked() != model.check1.checked) check1_->setChecked(model.check1.checked);
+    // What follows the work beside the window (a save changes no control).
+    if (synced) synced();
     // The window follows the model every 15 ms while a handler runs on; most
     // of those times nothing has changed.
     if (shownKnown_ && showsAlike(model, shown_)) return;
@@ -349,7 +351,6 @@ void Form1Window::sync() {
     if (all || shown_.caption != model.caption) setWindowTitle(text(model.caption));
     shown_ = model;
     shownKnown_ = true;
-    if (synced) synced();
 }
 
 void Form1Window::showNote(const QString& line) {

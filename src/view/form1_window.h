@@ -47,8 +47,8 @@ public:
     // The largest zoom whose window, with `frame` pixels of the window
     // system's frame around it, fits into `room`.
     static int zoomFitting(const QSize& room, const QSize& frame = QSize());
-    // Called at the end of every sync(), for what follows the model beside
-    // the window (the other windows' titles).
+    // Called at every sync(), for what follows the work beside the window
+    // (the other windows' titles); cheap, as it runs every 15 ms.
     std::function<void()> synced;
     // A line for the user over the foot of the window, for a while, when
     // the window whose message line would show it is hidden. It changes
