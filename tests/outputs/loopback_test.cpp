@@ -124,11 +124,17 @@ SimRun runSim(const QString& scheme, const QString& suffix, const std::string& s
     file.close();
     QProcess sim;
     sim.setWorkingDirectory(scratch.path());
+    // The show's frame is changed work, kept when the script ends: in the scratch.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), scratch.filePath(QStringLiteral("state")));
+    sim.setProcessEnvironment(environment);
     const QString url = scheme + "://127.0.0.1:" + QString::number(receiver.localPort()) + suffix;
     sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url, "case.sim"});
     EXPECT_TRUE(sim.waitForFinished(60000));
     run.out = sim.readAllStandardOutput().toStdString();
-    run.err = sim.readAllStandardError().toStdString();
+    // The line that says where that went is no report of the outputs'.
+    for (const QByteArray& line : sim.readAllStandardError().split('\n'))
+        if (!line.isEmpty() && !line.startsWith("lampgrid: the unsaved work is kept in ")) run.err += line.toStdString() + "\n";
     run.status = sim.exitCode();
     // Everything was sent before the simulator ended; it waits in the socket.
     while (receiver.hasPendingDatagrams()) run.datagrams.push_back(receiver.receiveDatagram().data());
