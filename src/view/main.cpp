@@ -194,7 +194,11 @@ int main(int argc, char** argv) {
     // after the main window has been put on the screen.
     const QString portPath =
         linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString();
-    QTimer::singleShot(0, &boardWindow, [&boardWindow, portPath] { boardWindow.portFound(portPath); });
+    // The main window has the keyboard, also when the board's opens beside it.
+    QTimer::singleShot(0, &boardWindow, [&boardWindow, &window, portPath] {
+        boardWindow.portFound(portPath);
+        window.activateWindow();
+    });
     // The icon, drawn from its SVG at every size the desktop asks for, is
     // given once the window is on the screen.
     QTimer::singleShot(0, [] { QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon"))); });
