@@ -261,8 +261,15 @@ private:
     // The history's version the last automatic save was made at.
     std::optional<std::uint64_t> autosavedVersion_;
     void forgetAutosave();
+    // What a kept copy is named after: the file it belongs to (kept beside
+    // it, for the next start's caption), or else the name it was shown by.
+    struct KeptName {
+        std::string original;
+        std::string shown;
+    };
+    KeptName keptName() const;
     static std::string writeKept(Files& files, const std::string& folder, const std::string& stamp,
-                                 const std::string& original, const AnimationCopy& copy, std::string& refusal);
+                                 const KeptName& name, const AnimationCopy& copy, std::string& refusal);
     // The store is what its file holds now (after a Load, Save or New).
     void markStoreSaved();
     void fileKnown(const std::string& path);
