@@ -59,7 +59,14 @@ std::string cArrayOpening(const CArrayLayout& layout, std::int64_t frames) {
     text += "\n#include <stdint.h>\n\n";
     text += "#define " + macro + "_FRAMES " + std::to_string(frames) + "\n";
     text += "#define " + macro + "_FRAME_MS " + std::to_string(layout.frameMs) + "\n\n";
-    const std::string declaration = "const uint8_t " + layout.name + "[" + macro + "_FRAMES][32]";
+    // In a header the array is static, so that any number of files may
+    // include it and still link; unused, it draws no warning.
+    std::string declaration = "const uint8_t " + layout.name + "[" + macro + "_FRAMES][32]";
+    if (layout.header) {
+        text += "#if defined(__GNUC__) || defined(__clang__)\n#define " + macro +
+                "_UNUSED __attribute__((unused))\n#else\n#define " + macro + "_UNUSED\n#endif\n\n";
+        declaration = "static " + declaration + " " + macro + "_UNUSED";
+    }
     text += "#ifdef __AVR__\n#include <avr/pgmspace.h>\n" + declaration + " PROGMEM = {\n#else\n" + declaration +
             " = {\n#endif\n";
     return text;
