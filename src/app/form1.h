@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/key_bindings.h"
 #include "editor/history.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
@@ -258,6 +259,9 @@ private:
                       std::vector<std::uint16_t> durations, std::int32_t current);
     // Durations one per frame again, where something set FrameCount alone.
     void fitDurations();
+
+    // A key of the frame commands; false when it did nothing.
+    bool frameKey(KeyAction action);
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;
