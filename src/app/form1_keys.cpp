@@ -39,6 +39,14 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
         return KeyOutcome::Done;
     case KeyAction::Close:
         return KeyOutcome::Close;
+    case KeyAction::FrameInsert:
+    case KeyAction::FrameDuplicate:
+    case KeyAction::FrameDelete:
+    case KeyAction::FrameEarlier:
+    case KeyAction::FrameLater:
+    case KeyAction::FrameCopy:
+    case KeyAction::FramePaste:
+        return frameKey(binding->action) ? KeyOutcome::Done : KeyOutcome::Ignored;
     case KeyAction::ClickStop:
         if (controls.cmd(33).picture != Picture::Image7) return KeyOutcome::Ignored;
         break;
@@ -52,6 +60,22 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
         return KeyOutcome::Done;
     }
     return KeyOutcome::Ignored;
+}
+
+bool Form1::frameKey(KeyAction action) {
+    // As the frame-list buttons, the keys are not offered while a show runs
+    // or the matrix is off: they do nothing then, and say nothing.
+    if (Running != 0 || MatrixOff != 0) return false;
+    switch (action) {
+    case KeyAction::FrameInsert: return frameInsert();
+    case KeyAction::FrameDuplicate: return frameDuplicate();
+    case KeyAction::FrameDelete: return frameDelete();
+    case KeyAction::FrameEarlier: return frameMove(CurFrame, CurFrame - 1);
+    case KeyAction::FrameLater: return frameMove(CurFrame, CurFrame + 1);
+    case KeyAction::FrameCopy: return frameCopy(CurFrame, CurFrame);
+    case KeyAction::FramePaste: return framePaste();
+    default: return false;
+    }
 }
 
 bool Form1::dropFile(const std::string& path) {

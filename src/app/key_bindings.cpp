@@ -49,6 +49,13 @@ constexpr KeyBinding kBindings[] = {
     {"Ctrl+E", KeyAction::Click, {36, 0}},
     {"F1", KeyAction::Click, {39, 0}},
     {"Ctrl+Q", KeyAction::Close, {0, 0}},
+    {"Shift+Ins", KeyAction::FrameInsert, {0, 0}},
+    {"Ctrl+D", KeyAction::FrameDuplicate, {0, 0}},
+    {"Shift+Del", KeyAction::FrameDelete, {0, 0}},
+    {"Ctrl+PgUp", KeyAction::FrameEarlier, {0, 0}},
+    {"Ctrl+PgDown", KeyAction::FrameLater, {0, 0}},
+    {"Ctrl+Alt+C", KeyAction::FrameCopy, {0, 0}},
+    {"Ctrl+Alt+V", KeyAction::FramePaste, {0, 0}},
 };
 
 }  // namespace

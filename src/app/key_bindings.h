@@ -16,6 +16,15 @@ enum class KeyAction {
     Undo,
     Redo,
     Close,     // as the window's close box
+    // The frame commands, on the current frame; nothing while a show runs
+    // or the matrix is off.
+    FrameInsert,
+    FrameDuplicate,
+    FrameDelete,
+    FrameEarlier,  // moves the current frame one place earlier
+    FrameLater,
+    FrameCopy,
+    FramePaste,
 };
 
 // Controls are named by the N of CommandN; the "Peak" box has a number of

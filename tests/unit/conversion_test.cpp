@@ -190,7 +190,7 @@ TEST(ConversionCArray, PeriodsFromTheRate) {
 
 TEST(ConversionCArray, TextOfAFrameAndItsLimit) {
     std::vector<std::uint8_t> cells(256, 1);
-    const CArrayLayout layout{"a", true, ByteOrder::Rows, BitOrder::LsbFirst, 303};
+    const CArrayLayout layout{"a", true, ByteOrder::Rows, BitOrder::LsbFirst, 303, {}};
     char out[kCArrayFrameBytes];
     const std::size_t n = cArrayFrame(cells.data(), 999999999, layout, out);
     ASSERT_LE(n, kCArrayFrameBytes);
@@ -198,7 +198,7 @@ TEST(ConversionCArray, TextOfAFrameAndItsLimit) {
     EXPECT_EQ(text.rfind("  { /* 1000000000 */\n    0xff, 0xff,", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 5), "  },\n");
     EXPECT_EQ(cArrayClosing(layout), "};\n\n#endif\n");
-    const CArrayLayout source{"a", false, ByteOrder::Rows, BitOrder::LsbFirst, 303};
+    const CArrayLayout source{"a", false, ByteOrder::Rows, BitOrder::LsbFirst, 303, {}};
     EXPECT_EQ(cArrayClosing(source), "};\n");
     EXPECT_EQ(cArrayOpening(source, 2).find("#ifndef"), std::string::npos);
 }

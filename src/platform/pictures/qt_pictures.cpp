@@ -13,7 +13,10 @@
 #include <memory>
 #include <system_error>
 
+#include "animation/led_file.h"
+#include "conversion/convert_options.h"
 #include "platform/files/posix_files.h"
+#include "platform/pictures/picture_frames.h"
 
 namespace lampgrid {
 
@@ -177,6 +180,30 @@ std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& byte
         for (int x = 0; x < out.width; ++x) out.pixels.push_back(static_cast<std::uint32_t>(line[x]) & 0xFFFFFFu);
     }
     return out;
+}
+
+std::optional<PictureFrames> QtPictures::importFrames(const std::string& path, const std::vector<std::string>& options,
+                                                      std::string& refusal) {
+    const ParsedCommand parsed = parseImportOptions(options);
+    if (!parsed.options) {
+        refusal = parsed.error;
+        return std::nullopt;
+    }
+    PosixFiles files;
+    const std::unique_ptr<FileSource> file = files.openForReading(path, refusal);
+    if (!file) return std::nullopt;
+    // Another animation's frames come with their durations.
+    if (formatOfExtension(path) == FileFormat::Led) {
+        PictureFrames frames;
+        std::optional<std::vector<std::uint8_t>> cells = readLedFile(*file, refusal, nullptr, &frames.durations);
+        if (!cells) return std::nullopt;
+        frames.cells = std::move(*cells);
+        return frames;
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = readAllBytes(*file, kPictureMaxBytes, refusal);
+    if (!bytes) return std::nullopt;
+    const QByteArray data(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
+    return picturesToFrames(data, *parsed.options, refusal);
 }
 
 std::optional<RgbImage> QtPictures::load(const std::string& path) {
