@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include "view/board_window.h"
 #include "view/form1_window.h"
 #include "view/outputs_dialog.h"
+#include "view/playlist_dialog.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
@@ -139,6 +143,16 @@ int main(int argc, char** argv) {
     linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
     outputsDialog.attachButton(boardWindow);
+    // The playlist editor starts its slideshow as a playlist dropped on the window would.
+    lampgrid::view::PlaylistDialog playlistDialog(
+        platform.files, [&window](const std::string& path) { return window.openFile(QFile::decodeName(QByteArray::fromStdString(path))); },
+        &boardWindow);
+    playlistDialog.attachButton(boardWindow);
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&boardWindow)}) {
+        auto* key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), w);
+        key->setContext(Qt::WindowShortcut);
+        QObject::connect(key, &QShortcut::activated, &playlistDialog, &lampgrid::view::PlaylistDialog::showEditor);
+    }
     linuxPlatform.setBeforeEnd([&outputs] {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });
