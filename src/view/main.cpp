@@ -103,6 +103,14 @@ int main(int argc, char** argv) {
         lampgrid::view::Form1Window::zoomFittingWidth(screen ? screen->availableGeometry().width() / 2 : 0);
     lampgrid::view::Form1Window window(form, settings.value(QStringLiteral("window/zoom"), fitting).toInt());
     window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
+    // The onion skin as it was left; off the first time.
+    window.setOnionSkin(settings.value(QStringLiteral("window/onionSkin"), false).toBool());
+    window.setOnionNext(settings.value(QStringLiteral("window/onionNext"), false).toBool());
+    window.onionChosen = [](bool skin, bool next) {
+        QSettings kept;
+        kept.setValue(QStringLiteral("window/onionSkin"), skin);
+        kept.setValue(QStringLiteral("window/onionNext"), next);
+    };
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
 
