@@ -327,7 +327,14 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
 }
 
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
-                                                     std::optional<std::size_t>* badLine, const LedReadPlan& plan) {
+                                                     std::optional<std::size_t>* badLine,
+                                                     std::vector<std::uint16_t>* durations) {
+    return readLedFile(file, refusal, badLine, ledReadPlan(file.size()), durations);
+}
+
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine, const LedReadPlan& plan,
+                                                     std::vector<std::uint16_t>* durations) {
     const std::uint64_t length = file.size();
     const std::int32_t frames = ledFrameCount(length);
     if (frames == 0) {
@@ -354,6 +361,7 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
             return std::nullopt;
         }
         if (end->refused) return std::nullopt;
+        if (durations) durations->assign(static_cast<std::size_t>(frames), 0);
         return cells;
     } catch (const std::bad_alloc&) {
         refusal = "there is not enough memory for its frames";
@@ -392,7 +400,8 @@ std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit) 
     return text;
 }
 
-bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells) {
+bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells, const std::vector<std::uint16_t>* durations) {
+    (void)durations;
     constexpr std::size_t kCellsPerChunk = kWriteChunkBytes / kLedMaxLineBytes;
     try {
         const auto chunk = std::make_unique<char[]>(kCellsPerChunk * kLedMaxLineBytes + 1);

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/grid.h"
+
 namespace lampgrid {
 
 // A frame written by the editor: 256 lines of " 0 \r\n" or " 1 \r\n".
 inline constexpr std::uint64_t kLedFrameBytes = 1280;
 // The largest store a file may ask for. Beyond it the file is refused rather
 // than letting one allocation take the machine down.
-inline constexpr std::uint64_t kLedMaxCells = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kLedMaxCells = std::uint64_t{kMaxStoreFrames} * kCells;
 // The longest line the writer produces: " 255 \r\n".
 inline constexpr std::size_t kLedMaxLineBytes = 7;
 
