@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "view/art.h"
 #include "view/board_window.h"
 #include "view/form1_window.h"
+#include "view/frames_window.h"
 #include "view/outputs_dialog.h"
 #include "view/playlist_dialog.h"
 #include "platform/board/board_tap.h"
@@ -156,11 +158,22 @@ int main(int argc, char** argv) {
         platform.files, [&window](const std::string& path) { return window.openFile(QFile::decodeName(QByteArray::fromStdString(path))); },
         &boardWindow);
     playlistDialog.attachButton(boardWindow);
-    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&boardWindow)}) {
-        auto* key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), w);
-        key->setContext(Qt::WindowShortcut);
-        QObject::connect(key, &QShortcut::activated, &playlistDialog, &lampgrid::view::PlaylistDialog::showEditor);
+
+    // The thumbnails of the frames, following the store.
+    lampgrid::view::FramesWindow framesWindow(form, window);
+
+    // The window's own keys, the same in each of its windows.
+    auto viewKey = [](QWidget* in, const char* key, const std::function<void()>& run) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), in);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, in, run);
+    };
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&boardWindow),
+                       static_cast<QWidget*>(&framesWindow)}) {
+        viewKey(w, "F", [&framesWindow] { framesWindow.toggle(); });
+        viewKey(w, "Ctrl+P", [&playlistDialog] { playlistDialog.showEditor(); });
     }
+    viewKey(&framesWindow, "B", [&boardWindow] { boardWindow.toggle(); });
     linuxPlatform.setBeforeEnd([&outputs] {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });
@@ -170,6 +183,7 @@ int main(int argc, char** argv) {
     window.sync();
     window.show();
     boardWindow.placeBeside(window);
+    framesWindow.placeBelow(window);
     // The start sequence has claimed the port, or found it missing. The
     // board's window, shown when no board is connected, comes a moment
     // after the main window has been put on the screen.
