@@ -23,6 +23,7 @@
 #include "view/board_window.h"
 #include "view/form1_window.h"
 #include "view/frames_window.h"
+#include "view/import_dialog.h"
 #include "view/outputs_dialog.h"
 #include "view/playlist_dialog.h"
 #include "platform/board/board_tap.h"
@@ -161,6 +162,17 @@ int main(int argc, char** argv) {
 
     // The thumbnails of the frames, following the store.
     lampgrid::view::FramesWindow framesWindow(form, window);
+    // "Import frames…": the preview made by the same conversion as the import.
+    lampgrid::view::ImportDialog importDialog(
+        platform.pictures,
+        [&form, &window, &framesWindow](const std::string& path, const std::vector<std::string>& options) {
+            const bool imported = form.importFrames(path, options);
+            window.sync();
+            framesWindow.follow();
+            return imported;
+        },
+        &framesWindow);
+    framesWindow.importRequested = [&importDialog, &form] { importDialog.showImport(form.FrameInterval); };
 
     // The window's own keys, the same in each of its windows.
     auto viewKey = [](QWidget* in, const char* key, const std::function<void()>& run) {
@@ -172,6 +184,7 @@ int main(int argc, char** argv) {
                        static_cast<QWidget*>(&framesWindow)}) {
         viewKey(w, "F", [&framesWindow] { framesWindow.toggle(); });
         viewKey(w, "Ctrl+P", [&playlistDialog] { playlistDialog.showEditor(); });
+        viewKey(w, "Ctrl+Shift+I", [&framesWindow] { framesWindow.importRequested(); });
     }
     viewKey(&framesWindow, "B", [&boardWindow] { boardWindow.toggle(); });
     linuxPlatform.setBeforeEnd([&outputs] {
