@@ -313,8 +313,41 @@ bool showsAlike(const Controls& a, const Controls& b) {
 
 }  // namespace
 
+void Form1Window::setOnionSkin(bool on) {
+    if (on == onion_) return;
+    onion_ = on;
+    syncOnion();
+    if (onionChosen) onionChosen(onion_, onionNext_);
+}
+
+void Form1Window::setOnionNext(bool on) {
+    if (on == onionNext_) return;
+    onionNext_ = on;
+    syncOnion();
+    if (onionChosen) onionChosen(onion_, onionNext_);
+}
+
+void Form1Window::syncOnion() {
+    std::array<bool, kCells> before{};
+    std::array<bool, kCells> after{};
+    // Only while editing: a show's or a playback's frames are no drawing.
+    if (onion_ && form_.Running == 0 && form_.MatrixOff == 0) {
+        const std::size_t frames = std::min(form_.Frames.size() / kCells, static_cast<std::size_t>(std::max(form_.FrameCount, 0)));
+        const auto frameInto = [this, frames](std::int64_t frame, std::array<bool, kCells>& cells) {
+            if (frame < 1 || static_cast<std::size_t>(frame) > frames) return;
+            const std::uint8_t* f = form_.Frames.data() + static_cast<std::size_t>(frame - 1) * kCells;
+            for (std::size_t c = 0; c < kCells; ++c) cells[c] = f[c] == 1;
+        };
+        frameInto(std::int64_t{form_.CurFrame} - 1, before);
+        if (onionNext_) frameInto(std::int64_t{form_.CurFrame} + 1, after);
+    }
+    board_->showOnion(before, after);
+}
+
 void Form1Window::sync() {
     const Controls& model = form_.controls;
+    // The store may change where the controls do not (a neighbouring frame).
+    syncOnion();
     // A click may have toggled the box where the handler left the model as
     // it was.
     if (check1_->isChecked() != model.check1.checked) check1_->setChecked(model.check1.checked);
@@ -453,9 +486,16 @@ bool Form1Window::zoomKey(const QString& key) {
     return true;
 }
 
-void Form1Window::keyPressEvent(QKeyEvent* event) {
+void Form1Window::keyPressEvent(QKeyEvent* event) { takeKey(event); }
+
+void Form1Window::takeKey(QKeyEvent* event) {
     const QString key = keyText(*event);
     if (zoomKey(key)) {
+        event->accept();
+        return;
+    }
+    if (key == QLatin1String("F3")) {
+        setOnionSkin(!onion_);
         event->accept();
         return;
     }

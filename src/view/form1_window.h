@@ -41,6 +41,22 @@ public:
     void setZoom(int percent);
     // Told of every zoom the user chose with the keys, to remember it.
     std::function<void(int)> zoomChosen;
+
+    // The onion skin: while editing, the grid shows the previous frame's lit
+    // cells faintly, and with `next` also the next frame's in another tint.
+    // Drawn on the grid alone; the model's cells, the store and the port
+    // never see it.
+    bool onionSkin() const { return onion_; }
+    bool onionNext() const { return onionNext_; }
+    void setOnionSkin(bool on);
+    void setOnionNext(bool on);
+    // Told of every change of either, to remember it.
+    std::function<void(bool skin, bool next)> onionChosen;
+
+    // A key pressed here or in another of the program's windows that acts
+    // as in this one: the window's own keys, then Form1's. Accepts the
+    // event when it was taken, ignores it otherwise.
+    void takeKey(QKeyEvent* event);
     // The largest zoom whose window is at most `width` pixels wide.
     static int zoomFittingWidth(int width);
     // The key text Form1 is given for a key event: Qt's portable text, with
@@ -81,6 +97,8 @@ private:
     void fitLabel(QLabel* label);
     // Zoom keys: the view's own.
     bool zoomKey(const QString& key);
+    // The onion skin's cells as the store stands now.
+    void syncOnion();
 
     Form1& form_;
     int zoom_ = 100;
@@ -97,6 +115,8 @@ private:
     // what differs; unknown before the first sync and after a new zoom.
     Controls shown_;
     bool shownKnown_ = false;
+    bool onion_ = false;
+    bool onionNext_ = false;
 };
 
 }  // namespace lampgrid::view

@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 #include <string_view>
@@ -18,7 +22,10 @@
 #include "view/art.h"
 #include "view/board_window.h"
 #include "view/form1_window.h"
+#include "view/frames_window.h"
+#include "view/import_dialog.h"
 #include "view/outputs_dialog.h"
+#include "view/playlist_dialog.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
@@ -99,6 +106,14 @@ int main(int argc, char** argv) {
         lampgrid::view::Form1Window::zoomFittingWidth(screen ? screen->availableGeometry().width() / 2 : 0);
     lampgrid::view::Form1Window window(form, settings.value(QStringLiteral("window/zoom"), fitting).toInt());
     window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
+    // The onion skin as it was left; off the first time.
+    window.setOnionSkin(settings.value(QStringLiteral("window/onionSkin"), false).toBool());
+    window.setOnionNext(settings.value(QStringLiteral("window/onionNext"), false).toBool());
+    window.onionChosen = [](bool skin, bool next) {
+        QSettings kept;
+        kept.setValue(QStringLiteral("window/onionSkin"), skin);
+        kept.setValue(QStringLiteral("window/onionNext"), next);
+    };
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
 
@@ -139,6 +154,39 @@ int main(int argc, char** argv) {
     linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
     outputsDialog.attachButton(boardWindow);
+    // The playlist editor starts its slideshow as a playlist dropped on the window would.
+    lampgrid::view::PlaylistDialog playlistDialog(
+        platform.files, [&window](const std::string& path) { return window.openFile(QFile::decodeName(QByteArray::fromStdString(path))); },
+        &boardWindow);
+    playlistDialog.attachButton(boardWindow);
+
+    // The thumbnails of the frames, following the store.
+    lampgrid::view::FramesWindow framesWindow(form, window);
+    // "Import frames…": the preview made by the same conversion as the import.
+    lampgrid::view::ImportDialog importDialog(
+        platform.pictures,
+        [&form, &window, &framesWindow](const std::string& path, const std::vector<std::string>& options) {
+            const bool imported = form.importFrames(path, options);
+            window.sync();
+            framesWindow.follow();
+            return imported;
+        },
+        &framesWindow);
+    framesWindow.importRequested = [&importDialog, &form] { importDialog.showImport(form.FrameInterval); };
+
+    // The window's own keys, the same in each of its windows.
+    auto viewKey = [](QWidget* in, const char* key, const std::function<void()>& run) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), in);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, in, run);
+    };
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&boardWindow),
+                       static_cast<QWidget*>(&framesWindow)}) {
+        viewKey(w, "F", [&framesWindow] { framesWindow.toggle(); });
+        viewKey(w, "Ctrl+P", [&playlistDialog] { playlistDialog.showEditor(); });
+        viewKey(w, "Ctrl+Shift+I", [&framesWindow] { framesWindow.importRequested(); });
+    }
+    viewKey(&framesWindow, "B", [&boardWindow] { boardWindow.toggle(); });
     linuxPlatform.setBeforeEnd([&outputs] {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });
@@ -148,6 +196,7 @@ int main(int argc, char** argv) {
     window.sync();
     window.show();
     boardWindow.placeBeside(window);
+    framesWindow.placeBelow(window);
     // The start sequence has claimed the port, or found it missing. The
     // board's window, shown when no board is connected, comes a moment
     // after the main window has been put on the screen.
