@@ -176,6 +176,8 @@ std::vector<Received> decodeDmx(const std::vector<QByteArray>& datagrams, bool e
     std::optional<DmxPart> pending;
     int expectSeq[2] = {-1, -1};
     for (const QByteArray& d : datagrams) {
+        // E1.31's extended packets (universe discovery) carry no levels.
+        if (e131Protocol && d.size() >= 22 && d.mid(18, 4) == QByteArray("\0\0\0\x08", 4)) continue;
         std::optional<DmxPart> part = e131Protocol ? e131(d) : artDmx(d);
         if (!part) {
             ADD_FAILURE() << "not a packet of the protocol: " << d.size() << " bytes";
@@ -329,6 +331,11 @@ TEST(Loopback, KeepAlivesFollowVirtualTime) {
 // Closing the window while the output is on ends the stream as "LPT off" does.
 TEST(Loopback, ClosingWhileOnSendsTheDarkFrame) {
     const SimRun run = runSim("e131", "", "start\npoke 1 3 1\nclick Command19\nwait 100\nclose\n");
+    // The first frame's two universes, then a universe discovery packet
+    // listing them.
+    ASSERT_GE(run.datagrams.size(), 3u);
+    EXPECT_EQ(run.datagrams[2].size(), 124);
+    EXPECT_EQ(run.datagrams[2].mid(118), QByteArray("\0\0\0\x01\0\x02", 6));
     const std::vector<Received> frames = decodeDmx(run.datagrams, true, 1);
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_EQ(frames[0].picture[0], "...#............");

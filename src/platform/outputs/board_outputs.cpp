@@ -1,5 +1,6 @@
 #include "platform/outputs/board_outputs.h"
 
+#include <iterator>
 #include <utility>
 
 #include <QByteArray>
@@ -44,6 +45,7 @@ bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wa
         return false;
     }
     const OutputSpec spec = *parsed.spec;
+    if (const std::string warning = subnetWarning(spec); !warning.empty()) options_.report(warning);
     PacketSender::MakeTransport make;
     if (spec.protocol == Protocol::Serial) make = [spec] { return serialTransport(spec); };
     else make = [spec] { return udpTransport(spec); };
@@ -133,8 +135,10 @@ void BoardOutputs::sendScan(const ScanPicture& picture, std::int64_t ns, bool on
     for (auto& o : outputs_) {
         if (!o->sends()) continue;
         std::vector<Packet> packets = o->stream->scanCompleted(picture, ns);
+        if (!packets.empty()) o->live = true;
+        std::vector<Packet> discovery = o->stream->discovery(ns);
+        packets.insert(packets.end(), std::make_move_iterator(discovery.begin()), std::make_move_iterator(discovery.end()));
         if (packets.empty()) continue;
-        o->live = true;
         o->sender->hand(std::move(packets));
     }
     collectFailures();
