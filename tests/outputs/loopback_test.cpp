@@ -109,6 +109,7 @@ struct SimRun {
     std::string err;
     int status = -1;
     std::vector<QByteArray> datagrams;
+    std::vector<QHostAddress> senders;
 };
 
 // The script runs in a scratch folder holding a copy of the fixtures.
@@ -132,7 +133,11 @@ SimRun runSim(const QString& scheme, const QString& suffix, const std::string& s
     run.err = sim.readAllStandardError().toStdString();
     run.status = sim.exitCode();
     // Everything was sent before the simulator ended; it waits in the socket.
-    while (receiver.hasPendingDatagrams()) run.datagrams.push_back(receiver.receiveDatagram().data());
+    while (receiver.hasPendingDatagrams()) {
+        const QNetworkDatagram d = receiver.receiveDatagram();
+        run.datagrams.push_back(d.data());
+        run.senders.push_back(d.senderAddress());
+    }
     return run;
 }
 
@@ -342,6 +347,23 @@ TEST(Loopback, ClosingWhileOnSendsTheDarkFrame) {
     EXPECT_EQ(frames[1].picture, kDark);
     EXPECT_FALSE(frames[1].terminated);
     EXPECT_TRUE(frames[4].terminated);
+}
+
+// interface= names where the datagrams leave from: an interface or one of
+// this machine's addresses; one that is not there keeps the output off.
+TEST(Loopback, TheSourceInterfaceOrAddress) {
+    for (const char* suffix : {"?interface=lo", "?interface=127.0.0.1&ttl=3"}) {
+        const SimRun run = runSim("ddp", suffix, "start\npoke 1 0 1\nclick Command19\nwait 100\nclick Command19\nwait 20\n");
+        EXPECT_EQ(run.err, "") << suffix;
+        ASSERT_EQ(run.datagrams.size(), 2u) << suffix;
+        for (const QHostAddress& a : run.senders) EXPECT_EQ(a, QHostAddress(QHostAddress::LocalHost)) << suffix;
+    }
+    for (const char* suffix : {"?interface=nosuch0", "?interface=192.0.2.77"}) {
+        const SimRun run = runSim("ddp", suffix, "start\nclick Command19\nwait 100\nclick Command19\nwait 20\n");
+        EXPECT_TRUE(run.datagrams.empty()) << suffix;
+        EXPECT_NE(run.err.find("that output stays off"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string(suffix).substr(11)), std::string::npos) << run.err;
+    }
 }
 
 // A bad URL or an unknown host: a message, nothing sent, the script runs as

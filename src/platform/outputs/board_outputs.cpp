@@ -59,7 +59,30 @@ bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wa
     }
     o.stream.emplace(spec, options_.cid);
     o.sender = std::move(sender);
+    updateArtPoll();
     return true;
+}
+
+void BoardOutputs::updateArtPoll() {
+    if (options_.artPollPort == 0) return;
+    std::vector<std::uint16_t> addresses;
+    for (const auto& o : outputs_)
+        if (o->sends() && o->stream->spec().protocol == Protocol::ArtNet)
+            for (const std::uint16_t u : o->stream->universes()) addresses.push_back(u);
+    if (addresses.empty()) {
+        artPoll_.reset();
+        return;
+    }
+    if (!artPoll_ && !artPollRefused_) {
+        auto responder = std::make_unique<ArtPollResponder>(options_.artPollPort);
+        if (responder->why().empty()) {
+            artPoll_ = std::move(responder);
+        } else {
+            artPollRefused_ = true;
+            options_.report("Art-Net: " + responder->why());
+        }
+    }
+    if (artPoll_) artPoll_->setPortAddresses(std::move(addresses));
 }
 
 std::vector<BoardOutputs::Entry> BoardOutputs::entries() const {
@@ -79,6 +102,7 @@ void BoardOutputs::setEnabled(std::size_t index, bool enabled) {
     Output& o = *outputs_[index];
     if (!enabled) switchOff(o);
     o.entry.enabled = enabled;
+    updateArtPoll();
 }
 
 void BoardOutputs::remove(std::size_t index) {
@@ -88,6 +112,7 @@ void BoardOutputs::remove(std::size_t index) {
     switchOff(o);
     if (o.sender) retired_.push_back(std::move(o.sender));
     outputs_.erase(outputs_.begin() + static_cast<std::ptrdiff_t>(index));
+    updateArtPoll();
 }
 
 std::size_t BoardOutputs::active() const {
@@ -207,6 +232,7 @@ void BoardOutputs::collectFailures() {
         }
         options_.report("output \"" + o->entry.url + "\": " + why);
     }
+    if (entriesChanged_) updateArtPoll();
 }
 
 Cid installationCid() {
