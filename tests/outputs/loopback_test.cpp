@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -363,6 +364,41 @@ TEST(Loopback, TheSourceInterfaceOrAddress) {
         EXPECT_TRUE(run.datagrams.empty()) << suffix;
         EXPECT_NE(run.err.find("that output stays off"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(std::string(suffix).substr(11)), std::string::npos) << run.err;
+    }
+}
+
+// --output-pace real: each frame leaves at its moment of virtual time, in
+// wall-clock time from the script's start; without it the same frames leave
+// at once.
+TEST(Loopback, PacedInRealTimeFramesLeaveAtTheirVirtualTimes) {
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    QTemporaryDir scratch;
+    QFile file(scratch.filePath("case.sim"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Lit at 0, the keep-alives at 1 s and 2 s, dark at 2.5 s.
+    file.write("start\npoke 1 0 1\nclick Command19\nwait 2500\nclick Command19\nwait 20\n");
+    file.close();
+    const QString url = "ddp://127.0.0.1:" + QString::number(receiver.localPort());
+    QProcess sim;
+    QElapsedTimer clock;
+    clock.start();
+    sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url, "--output-pace", "real", scratch.filePath("case.sim")});
+    std::vector<qint64> at;
+    while (at.size() < 4 && clock.elapsed() < 20000)
+        if (receiver.waitForReadyRead(100))
+            while (receiver.hasPendingDatagrams()) {
+                receiver.receiveDatagram();
+                at.push_back(clock.elapsed());
+            }
+    ASSERT_TRUE(sim.waitForFinished(20000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    ASSERT_EQ(at.size(), 4u);
+    const qint64 expected[] = {1000, 2000, 2500};
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Counted from the first frame, as the process's start-up varies.
+        EXPECT_GE(at[i + 1] - at[0], expected[i] - 50) << i;
+        EXPECT_LE(at[i + 1] - at[0], expected[i] + 400) << i;
     }
 }
 

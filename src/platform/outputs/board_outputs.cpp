@@ -164,15 +164,17 @@ void BoardOutputs::sendScan(const ScanPicture& picture, std::int64_t ns, bool on
         std::vector<Packet> discovery = o->stream->discovery(ns);
         packets.insert(packets.end(), std::make_move_iterator(discovery.begin()), std::make_move_iterator(discovery.end()));
         if (packets.empty()) continue;
+        if (options_.pace) options_.pace(ns);
         o->sender->hand(std::move(packets));
     }
     collectFailures();
 }
 
-void BoardOutputs::refreshStopped(std::int64_t) {
+void BoardOutputs::refreshStopped(std::int64_t ns) {
     runDeferred();
     refreshing_ = false;
     // The dark frame goes out whether or not a picture did.
+    if (options_.pace && active() > 0) options_.pace(ns);
     for (auto& o : outputs_) {
         if (!o->sends()) continue;
         o->live = false;

@@ -29,6 +29,10 @@ public:
         // Answer Art-Net's ArtPoll on this UDP port while an Art-Net output
         // is on; 0: not at all.
         std::uint16_t artPollPort = 0;
+        // Called with a frame's time (the scan's) before its packets are
+        // handed on: the simulator waits there for that moment of the
+        // script's time in wall-clock time. None: at once.
+        std::function<void(std::int64_t ns)> pace{};
     };
 
     explicit BoardOutputs(Options options);
