@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(
-        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); },
+         lampgrid::outputs::kArtNetPort});
     lampgrid::view::addSavedOutputs(outputs);
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
