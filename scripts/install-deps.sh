@@ -8,14 +8,15 @@
 #                                     package test need
 set -euo pipefail
 
-# Building and running: the compiler, Qt, KissFFT, giflib, fontconfig, the pictures and
-# font lampgrid-convert reads and draws with, a sound server for the editor to
+# Building and running: the compiler, Qt, libgpiod (the board on GPIO
+# lines), KissFFT, giflib, fontconfig, the pictures and font
+# lampgrid-convert reads and draws with, a sound server for the editor to
 # record from on a machine that has none, and `file`, which the package's
 # library check (cpack) needs.
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  qt6-serialport-dev
+  qt6-serialport-dev libgpiod-dev
   libkissfft-dev
   libgif-dev qt6-image-formats-plugins fonts-dejavu-core libfontconfig-dev
   pulseaudio pulseaudio-utils
