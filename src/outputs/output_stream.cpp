@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "outputs/bridge_frames.h"
+
 namespace lampgrid::outputs {
 
 bool FramePacer::scan(const ScanPicture& picture, std::int64_t ns) {
@@ -101,6 +103,7 @@ std::vector<Packet> OutputStream::frame(const ScanPicture& picture) {
             out.push_back(Packet{Bytes(bits.begin(), bits.end()), 0});
             break;
         }
+        case SerialFraming::Bridge: out.push_back(Packet{bridgePicture(bitFrame(picture, Mapping{})), 0}); break;
         }
         break;
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/gpio_port.h"
 #include "platform/linux/termination.h"
 
 namespace lampgrid {
@@ -39,7 +40,8 @@ LinuxPlatform::LinuxPlatform(Options options)
       }),
       events_(sync_, report_),
       timers_(sync_),
-      port_(options.device ? *options.device : systemPpdevDevice(),
+      port_(options.device ? *options.device
+                           : portDeviceFor(options.portPath.empty() ? ppdevPath() : options.portPath),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
