@@ -138,11 +138,13 @@ void Form1::showUndoneState(const StepEnds& ends) {
 
 void Form1::undo() {
     if (Running != 0 || MatrixOff != 0) return;
+    endStroke();
     history_.undo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 
 void Form1::redo() {
     if (Running != 0 || MatrixOff != 0) return;
+    endStroke();
     history_.redo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 

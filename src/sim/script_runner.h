@@ -41,6 +41,7 @@ private:
     // Runs one line before `start`; true when it was `start`.
     bool runSetupLine(const std::string& line);
     void runLine(const std::string& line);
+    bool runDrawingLine(const std::string& line, const std::vector<std::string>& words);
     void print(const std::vector<std::string>& words, const std::string& rest);
     void printBlock(const std::string& head, const std::uint8_t* cells);
     std::int32_t frameNumber(const std::string& word) const;
