@@ -32,6 +32,7 @@
 #include "convert/output_file.h"
 #include "grid/grid.h"
 #include "platform/files/posix_files.h"
+#include "platform/pictures/qt_pictures.h"
 
 namespace lampgrid {
 
@@ -105,19 +106,6 @@ ArgbImage argbOf(const QImage& image) {
     return out;
 }
 
-// The picture scaled into the 16 × 16 cells, centred on transparent margins.
-QImage fitted(const QImage& image) {
-    const PixelRect at = fitRect(image.width(), image.height());
-    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
-    canvas.fill(Qt::transparent);
-    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
-                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(at.x, at.y, scaled);
-    painter.end();
-    return canvas;
-}
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
@@ -131,7 +119,7 @@ std::optional<ConvertFailure> framesOfPicture(const ConvertOptions& o, const QIm
     }
     QImage source = image;
     if (!sheet && o.placement == Placement::Fit && (image.width() != kSide || image.height() != kSide)) {
-        source = fitted(image);
+        source = fittedIntoCells(image);
     }
     const auto grid = tileGrid(source.width(), source.height(), sheet, o.placement);
     if (!grid) {
