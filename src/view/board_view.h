@@ -19,6 +19,10 @@ public:
     // Brings the cells in line with `cells`; repaints the changed ones.
     void showCells(const std::array<bool, kCells>& cells);
     bool cellLit(int cell) const { return lit_[static_cast<std::size_t>(cell)]; }
+    // Over the cells: what a drawing tool's shape would set while its button
+    // is held. Only a view; the cells stay as they are.
+    void showPreview(const DrawingControls& drawing);
+    bool cellPreviewed(int cell) const { return preview_[static_cast<std::size_t>(cell)]; }
     // Where cell c lies on the board at 100 %.
     static QRect cellRect(int cell);
     // Where it lies on this widget at the window's zoom.
@@ -32,6 +36,8 @@ private:
     void preparePictures(qreal pixelRatio);
 
     std::array<bool, kCells> lit_{};
+    std::array<bool, kCells> preview_{};
+    bool previewLights_ = true;
     QPixmap board_;
     QPixmap led_;
     qreal pictureRatio_ = 0;
