@@ -238,7 +238,8 @@ private:
     Stroke stroke_;
     bool textLights_ = true;
     // Whether the last pointer move was over the grid's cells themselves.
-    bool pointerOnGrid_ = false;
+    // Before the first move the pointer counts as over cell 0, as MouseCell does.
+    bool pointerOnGrid_ = true;
     // Why drawing is refused now, or nothing.
     const char* drawingRefusal() const;
     // Ends the stroke under way, if any, as its release would without

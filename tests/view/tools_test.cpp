@@ -35,6 +35,8 @@ private slots:
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
         settings().clear();
         openWindow();
+        // Skipped there (no sound input): nothing more to set up.
+        if (!form_ || !window_ || !window_->isVisible()) return;
         tools_ = std::make_unique<view::ToolsWindow>(*form_, [this] { window_->sync(); }, window_.get());
         window_->synced = [this] { tools_->sync(); };
         tools_->restoreTool();
@@ -49,7 +51,7 @@ private slots:
         window_->sync();
     }
     void cleanupTestCase() {
-        window_->synced = nullptr;
+        if (window_) window_->synced = nullptr;
         tools_.reset();
     }
 
