@@ -9,6 +9,7 @@
 //   playback/form1_playback.cpp  Start/Stop, playback step, speed, "Matrix off"
 //   playback/form1_slideshow.cpp "Slideshow", Pattern
 //   editor/form1_paint.cpp       painting with the mouse
+//   editor/form1_drawing.cpp     the drawing tools and "Paste picture"
 //   editor/form1_tools.cpp       the twelve picture tools
 //   shows/form1_random.cpp       random show
 //   shows/form1_clocks.cpp       digital and analog clock
@@ -28,7 +29,9 @@
 
 #include "app/controls.h"
 #include "app/key_bindings.h"
+#include "editor/drawing_tool.h"
 #include "editor/history.h"
+#include "editor/shapes.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
 
@@ -46,6 +49,9 @@ public:
     // A click on the "Peak" box toggles it.
     void clickCheck1();
     void Image3_MouseMove(int button, int shift, float x, float y);
+    // A press starts a stroke or a shape of the drawing tool; as with the
+    // release, the cell is the one of the last move.
+    void Image3_MouseDown(int button, int shift, float x, float y);
     void Image3_MouseUp(int button, int shift, float x, float y);
     void timerStep(int timer) override;
 
@@ -95,6 +101,15 @@ public:
     void goToFrame(int frame);
     // How long frame `frame` shows in playback: its own duration, else FrameInterval.
     int frameShowTime(int frame) const;
+    // ---- drawing tools ----
+    // Each is refused, with a line to the user, while a show runs or the
+    // matrix is off, and then changes nothing; false when refused.
+    bool chooseTool(DrawingTool tool);
+    // The Text tool's box: its text stamped with Enter, or Esc.
+    bool enterText(const std::string& text);
+    void cancelText();
+    // "Paste picture": the clipboard's picture becomes the current frame.
+    bool pastePicture();
 
     // ---- shared routines ----
     void Zapmat();
@@ -194,6 +209,7 @@ public:
 
     // Editor.
     int MouseCell = 0;
+    DrawingTool Tool = DrawingTool::Toggle;
     int AllSet = 0;
     std::array<std::uint8_t, kCells> ClipBuf{};
 
@@ -262,6 +278,36 @@ private:
 
     // A key of the frame commands; false when it did nothing.
     bool frameKey(KeyAction action);
+
+    // ---- drawing tools ----
+    // A stroke or shape from its press to its release: one undo step.
+    struct Stroke {
+        bool active = false;
+        bool lights = true;
+        int anchor = 0;
+        int last = 0;
+        std::int32_t frame = 1;
+        UndoCapture capture;
+    };
+    Stroke stroke_;
+    bool textLights_ = true;
+    // Whether the last pointer move was over the grid's cells themselves.
+    // Before the first move the pointer counts as over cell 0, as MouseCell does.
+    bool pointerOnGrid_ = true;
+    // Why drawing is refused now, or nothing.
+    const char* drawingRefusal() const;
+    // Ends the stroke under way, if any, as its release would without
+    // setting anything more: a click or a key comes between.
+    void endStroke();
+    void continueStroke();
+    void toolRelease(int button);
+    void finishStroke();
+    // Sets the cells of `mask` lit or dark in the grid and the current frame.
+    void drawCells(const CellMask& mask, bool lit);
+    // Sets them as one undo step.
+    void drawCellsAsStep(const CellMask& mask, bool lit);
+    CellMask strokeShape(int to) const;
+    void showDrawing();
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;

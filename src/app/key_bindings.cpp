@@ -1,5 +1,7 @@
 #include "app/key_bindings.h"
 
+#include "editor/drawing_tool.h"
+
 namespace lampgrid {
 
 namespace {
@@ -56,6 +58,16 @@ constexpr KeyBinding kBindings[] = {
     {"Ctrl+PgDown", KeyAction::FrameLater, {0, 0}},
     {"Ctrl+Alt+C", KeyAction::FrameCopy, {0, 0}},
     {"Ctrl+Alt+V", KeyAction::FramePaste, {0, 0}},
+    // The grid's drawing tools, and a picture from the clipboard.
+    {"O", KeyAction::Tool, {static_cast<int>(DrawingTool::Toggle), 0}},
+    {"D", KeyAction::Tool, {static_cast<int>(DrawingTool::Pencil), 0}},
+    {"L", KeyAction::Tool, {static_cast<int>(DrawingTool::Line), 0}},
+    {"R", KeyAction::Tool, {static_cast<int>(DrawingTool::Rect), 0}},
+    {"Shift+R", KeyAction::Tool, {static_cast<int>(DrawingTool::FilledRect), 0}},
+    {"E", KeyAction::Tool, {static_cast<int>(DrawingTool::Ellipse), 0}},
+    {"G", KeyAction::Tool, {static_cast<int>(DrawingTool::Fill), 0}},
+    {"T", KeyAction::Tool, {static_cast<int>(DrawingTool::Text), 0}},
+    {"Ctrl+Shift+V", KeyAction::PastePicture, {0, 0}},
 };
 
 }  // namespace
@@ -64,6 +76,22 @@ const KeyBinding* findKeyBinding(std::string_view key) {
     for (const KeyBinding& b : kBindings)
         if (b.key == key) return &b;
     return nullptr;
+}
+
+std::string keysOfTool(DrawingTool tool) {
+    std::string keys;
+    for (const KeyBinding& b : kBindings) {
+        if (b.action != KeyAction::Tool || b.controls[0] != static_cast<int>(tool)) continue;
+        if (!keys.empty()) keys += ", ";
+        keys += b.key;
+    }
+    return keys;
+}
+
+std::string keysOfPastePicture() {
+    for (const KeyBinding& b : kBindings)
+        if (b.action == KeyAction::PastePicture) return std::string(b.key);
+    return "";
 }
 
 std::string keysOfControl(int control) {

@@ -160,12 +160,14 @@ void Form1::showFrameState() {
 
 void Form1::undo() {
     if (Running != 0 || MatrixOff != 0) return;
+    endStroke();
     fitDurations();
     history_.undo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 
 void Form1::redo() {
     if (Running != 0 || MatrixOff != 0) return;
+    endStroke();
     fitDurations();
     history_.redo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }

@@ -103,7 +103,14 @@ std::vector<Packet> OutputStream::frame(const ScanPicture& picture) {
             out.push_back(Packet{Bytes(bits.begin(), bits.end()), 0});
             break;
         }
-        case SerialFraming::Bridge: out.push_back(Packet{bridgePicture(bitFrame(picture, Mapping{})), 0}); break;
+        case SerialFraming::Bridge: {
+            // The bridge takes the whole board's 32 bytes, in the board's own order.
+            const auto bits = bitFrame(picture, Mapping{});
+            std::array<std::uint8_t, 32> board{};
+            std::copy_n(bits.begin(), std::min(bits.size(), board.size()), board.begin());
+            out.push_back(Packet{bridgePicture(board), 0});
+            break;
+        }
         }
         break;
     }

@@ -192,6 +192,17 @@ public:
     virtual bool createFolder(const std::string& path) = 0;
 };
 
+// The system's clipboard, for the pictures the window pastes from it.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // The picture on the clipboard scaled into the 16 × 16 cells as
+    // lampgrid-convert --fit scales a picture file (one of 16 × 16 pixels
+    // as it is): 0xAARRGGBB, row by row from the top. Nothing when the
+    // clipboard holds no picture.
+    virtual std::optional<std::array<std::uint32_t, kCells>> fittedPicture() = 0;
+};
+
 class System {
 public:
     virtual ~System() = default;
@@ -220,14 +231,15 @@ struct Platform {
     Pictures& pictures;
     System& system;
     Files& files;
+    Clipboard& clipboard;
 
     // The same platform with one part put in place of its own, for wrappers
     // such as a tap on the port or a test's own system.
     Platform with(PortIo& other) const {
-        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files};
+        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files, clipboard};
     }
     Platform with(System& other) const {
-        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files};
+        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files, clipboard};
     }
 };
 
@@ -240,10 +252,11 @@ class PlatformObject : public PortIo,
                        public Timers,
                        public EventLoop,
                        public Dialogs,
-                       public System {
+                       public System,
+                       public Clipboard {
 public:
     Platform bundle(Pictures& pictures, Files& files) {
-        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this, files};
+        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this, files, *this};
     }
 };
 

@@ -20,6 +20,7 @@ class QDropEvent;
 class QKeyEvent;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 
 namespace lampgrid::view {
@@ -39,6 +40,8 @@ public:
     // The zoom in percent, one of kZoomSteps; the window keeps its layout.
     int zoom() const { return zoom_; }
     void setZoom(int percent);
+    // Runs at the end of every sync(), for the windows beside this one.
+    std::function<void()> synced;
     // Told of every zoom the user chose with the keys, to remember it.
     std::function<void(int)> zoomChosen;
 
@@ -76,6 +79,8 @@ public:
     CanvasView* picture1() const { return picture1_; }
     BoardView* board() const { return board_; }
     PointerArea* pointerArea() const { return image3_; }
+    // The Text tool's one-line box over the grid: Enter stamps, Esc cancels.
+    QLineEdit* textBox() const { return textBox_; }
     QGroupBox* frame(int n) const { return frame_[static_cast<std::size_t>(n)]; }
     // The art CommandN shows ("image7"), whether or not the file is there.
     QString face(int n) const;
@@ -95,6 +100,7 @@ private:
     void syncButton(int n, bool all);
     void layOut();
     void fitLabel(QLabel* label);
+    void syncDrawing(bool all);
     // Zoom keys: the view's own.
     bool zoomKey(const QString& key);
     // The onion skin's cells as the store stands now.
@@ -111,6 +117,7 @@ private:
     CanvasView* picture1_ = nullptr;
     BoardView* board_ = nullptr;
     PointerArea* image3_ = nullptr;
+    QLineEdit* textBox_ = nullptr;
     // The model as the window last showed it, so that sync() changes only
     // what differs; unknown before the first sync and after a new zoom.
     Controls shown_;

@@ -26,6 +26,7 @@
 #include "view/import_dialog.h"
 #include "view/outputs_dialog.h"
 #include "view/playlist_dialog.h"
+#include "view/tools_window.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
@@ -192,12 +193,19 @@ int main(int argc, char** argv) {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });
 
+    // The drawing tools, in a window of their own beside the main window.
+    lampgrid::view::ToolsWindow toolsWindow(form, [&window] { window.sync(); }, &window);
+    window.synced = [&toolsWindow] { toolsWindow.sync(); };
+
     // Start-up may show a message box and end the program here.
     form.Form_Load();
+    toolsWindow.restoreTool();
     window.sync();
     window.show();
     boardWindow.placeBeside(window);
     framesWindow.placeBelow(window);
+    toolsWindow.placeBeside(window);
+    toolsWindow.show();
     // The start sequence has claimed the port, or found it missing. The
     // board's window, shown when no board is connected, comes a moment
     // after the main window has been put on the screen.
@@ -209,6 +217,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [] { QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon"))); });
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
     const int status = app.exec();
+    window.synced = nullptr;
     linuxPlatform.setOnWait(nullptr);
     linuxPlatform.setReportListener(nullptr);
     return status;

@@ -110,6 +110,8 @@ public:
     void setWorkingDirectory(const std::string& folder) override;
     bool anotherCopyRunning() override { return lock_.anotherHolds(); }
     [[noreturn]] void endProgram(int status = 0) override;
+    // ---- Clipboard ----
+    std::optional<std::array<std::uint32_t, kCells>> fittedPicture() override;
 
     // The parts, for the tests.
     PpdevPort& port() { return port_; }

@@ -12,6 +12,7 @@
 #include "conversion/frame_pictures.h"
 #include "conversion/gif_compose.h"
 #include "grid/grid.h"
+#include "platform/pictures/qt_pictures.h"
 
 namespace lampgrid {
 
@@ -28,20 +29,6 @@ ArgbImage argbOf(const QImage& image) {
         std::copy(line, line + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
     }
     return out;
-}
-
-// The picture scaled into the 16 × 16 cells, centred on transparent margins.
-QImage fitted(const QImage& image) {
-    const PixelRect at = fitRect(image.width(), image.height());
-    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
-    canvas.fill(Qt::transparent);
-    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
-                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(at.x, at.y, scaled);
-    painter.end();
-    return canvas;
 }
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -228,7 +215,7 @@ bool PictureFramer::add(const QImage& image, int delayMs, std::string& refusal) 
     }
     QImage source = image;
     if (!sheet && o.placement == Placement::Fit && (image.width() != kSide || image.height() != kSide)) {
-        source = fitted(image);
+        source = fittedIntoCells(image);
     }
     const auto grid = tileGrid(source.width(), source.height(), sheet, o.placement);
     if (!grid) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,6 +102,13 @@ public:
     bool anotherCopyRunning() override { return instanceRunning_; }
     [[noreturn]] void endProgram(int status = 0) override;
 
+    // ---- Clipboard ----
+    // The simulated desktop's clipboard holds no picture, unless a test puts one there.
+    std::optional<std::array<std::uint32_t, kCells>> fittedPicture() override { return clipboardPicture_; }
+    void setClipboardPicture(std::optional<std::array<std::uint32_t, kCells>> picture) {
+        clipboardPicture_ = picture;
+    }
+
     const std::string& workingDirectory() const { return workingDirectory_; }
 
 private:
@@ -142,6 +150,7 @@ private:
     QtPictures pictures_;
     PosixFiles files_;
 
+    std::optional<std::array<std::uint32_t, kCells>> clipboardPicture_;
     bool instanceRunning_ = false;
     std::string programFolder_;
     std::string workingDirectory_;
