@@ -6,6 +6,8 @@ file(MAKE_DIRECTORY ${SCRATCH})
 file(COPY ${FIXTURES}/ DESTINATION ${SCRATCH}/fixtures)
 # Every script also checks the board's picture of each scan against the frame.
 set(ENV{LAMPGRID_SIM_CHECK_BOARD} 1)
+# Work kept on the way out goes into the scratch folder, not the home of whoever runs the tests.
+set(ENV{XDG_STATE_HOME} ${SCRATCH}/state)
 execute_process(COMMAND ${SIM} ${SCRIPT}
                 WORKING_DIRECTORY ${SCRATCH}
                 OUTPUT_FILE ${SCRATCH}/actual.out
@@ -28,7 +30,9 @@ if(differ)
   message(FATAL_ERROR "${name}: output differs\n${d}")
 endif()
 # A script with a .err file also has its standard error checked, line for line.
+# The scratch folder is written SCRATCH there, wherever the build is.
 if(EXISTS ${dir}/${name}.err)
+  string(REPLACE "${SCRATCH}" "SCRATCH" err "${err}")
   file(WRITE ${SCRATCH}/actual.err "${err}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/actual.err ${dir}/${name}.err
                   RESULT_VARIABLE err_differ)

@@ -19,10 +19,12 @@
 //   animation/form1_frames.cpp   frames anywhere: insert, duplicate, delete,
 //                                move, copy and paste; durations; import
 //   app/form1_keys.cpp           keys and files dropped on the window
+//   animation/form1_kept.cpp     the changed mark, save in place, work kept on the way out
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +112,35 @@ public:
     void cancelText();
     // "Paste picture": the clipboard's picture becomes the current frame.
     bool pastePicture();
+    // ---- the work and its file ----
+    // Whether the store differs from what was last loaded, saved or made by
+    // New: every change the history records sets it, and undo or redo back
+    // to that point clears it.
+    bool changed() const;
+    // The title of one of the program's windows that show the work: the
+    // window's name, the work's file and whether it has changed ("LED board
+    // — walk.led (changed)").
+    std::string workTitle(const std::string& window) const;
+    // Save straight to the file the work was last loaded from or saved to,
+    // while the caption names it; otherwise Save with its dialog. Only while
+    // "Save file" is offered.
+    void saveInPlace();
+    // Opens the work kept last (on the way out, or by the automatic save),
+    // as Load opens a file, with the caption naming the file it came from.
+    // False when nothing is kept or "Load file" is not offered.
+    bool openKeptWork();
+    // The step of the automatic save: a copy of changed work, written aside.
+    void autosaveStep();
+
+    // What Save writes, as a copy that can be written on another thread.
+    // Everything that the .led file holds goes in here.
+    struct AnimationCopy {
+        std::vector<std::uint8_t> frames;
+        std::vector<std::uint16_t> durations;  // one per frame, 0 for none
+    };
+    AnimationCopy animationCopy() const;
+    // The one writer of Save, save in place, the kept and the automatic saves.
+    static bool writeAnimation(FileSink& sink, const AnimationCopy& copy);
 
     // ---- shared routines ----
     void Zapmat();
@@ -129,8 +160,8 @@ public:
     // The reading steps shared by "Load file" and Pattern: reads the .led
     // file at `path` into the store, with CurFrame 1 and the frame label.
     // All or nothing: when the file cannot be read, nothing changes and the
-    // result is false.
-    bool loadAnimationFile(const std::string& path);
+    // result is false, and why is reported, or, given `refusal`, put there.
+    bool loadAnimationFile(const std::string& path, std::string* refusal = nullptr);
     // Writes Label2 as CurFrame "/" FrameCount.
     void showFrameLabel();
     // Lights or darkens all 256 cells of the grid.
@@ -308,6 +339,48 @@ private:
     void drawCellsAsStep(const CellMask& mask, bool lit);
     CellMask strokeShape(int to) const;
     void showDrawing();
+    StepEnds stepEnds() const;
+    // Whether a change still under way has changed the store so far.
+    bool captureChanged(const UndoCapture& capture) const;
+
+    // ---- the work's file ----
+    // The files the store was loaded from or saved to in this run: Ctrl+S
+    // saves to the one the caption names.
+    std::vector<std::string> knownFiles_;
+    std::string slideshowCaption_;  // the caption a slideshow set last
+    bool markPending_ = false;      // a mark that waits for the click's step
+    std::string recoveredPath_;     // the kept file the store was opened from
+    // What the jobs aside share: they run one after another, on one thread
+    // of their own or, in the simulator, on the window's, so nothing here
+    // needs a lock.
+    struct KeptState {
+        std::string autosave;  // this run's latest automatic save
+        std::string kept;      // what the way out wrote, or
+        std::string refusal;   // why it could not
+    };
+    std::shared_ptr<KeptState> kept_ = std::make_shared<KeptState>();
+    // The history's version the last automatic save was made at.
+    std::optional<std::uint64_t> autosavedVersion_;
+    void forgetAutosave();
+    static std::string writeKept(Files& files, const std::string& folder, const std::string& stamp,
+                                 const std::string& original, const AnimationCopy& copy, std::string& refusal);
+    // The store is what its file holds now (after a Load, Save or New).
+    void markStoreSaved();
+    void fileKnown(const std::string& path);
+    // The file the caption names, when Ctrl+S may save to it; else empty.
+    std::string fileInPlace() const;
+    // Save's steps after its dialog.
+    void saveAnimationTo(const std::string& path);
+    // Load's steps after its dialog, with the caption it leaves.
+    bool openAnimation(const std::string& path, const std::string& caption);
+    // Writes the work into the kept folder under a new name; the path, or
+    // empty (with why in `refusal`).
+    std::string keepCopy(AnimationCopy copy, std::string& refusal);
+    void removeKept(const std::string& path);
+    // The way out with changed work: kept, and the automatic save removed.
+    void keepUnsavedWork();
+    // At start: what earlier runs kept, in the message line.
+    void reportKeptWork();
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;
@@ -323,7 +396,10 @@ private:
     void stopShow();
     // Pattern's steps for the entry PlayIndex selects; false, with the store
     // as it was, when that entry's file cannot be read.
-    bool openPlaylistEntry();
+    bool openPlaylistEntry(std::string& refusal);
+    // The entry a slideshow could not read, said once for each list opened.
+    void entryUnreadable(int index, const std::string& file, const std::string& refusal, const std::string& outcome);
+    bool entryComplained_ = false;
     // The playback step's hand-over to the next entry of the playlist.
     void playNextEntry();
 };

@@ -53,6 +53,12 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
         return chooseTool(static_cast<DrawingTool>(binding->controls[0])) ? KeyOutcome::Done : KeyOutcome::Ignored;
     case KeyAction::PastePicture:
         return pastePicture() ? KeyOutcome::Done : KeyOutcome::Ignored;
+    case KeyAction::SaveInPlace:
+        if (!controlShown(controls, 20)) return KeyOutcome::Ignored;
+        saveInPlace();
+        return KeyOutcome::Done;
+    case KeyAction::OpenKept:
+        return openKeptWork() ? KeyOutcome::Done : KeyOutcome::Ignored;
     case KeyAction::ClickStop:
         if (controls.cmd(33).picture != Picture::Image7) return KeyOutcome::Ignored;
         break;

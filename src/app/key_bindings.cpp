@@ -9,7 +9,9 @@ namespace {
 constexpr KeyBinding kBindings[] = {
     {"Ctrl+O", KeyAction::Click, {17, 0}},
     {"Ctrl+N", KeyAction::Click, {18, 0}},
-    {"Ctrl+S", KeyAction::Click, {20, 0}},
+    {"Ctrl+S", KeyAction::SaveInPlace, {20, 0}},
+    {"Ctrl+Shift+S", KeyAction::Click, {20, 0}},
+    {"Ctrl+Shift+R", KeyAction::OpenKept, {17, 0}},
     {"Ctrl+Z", KeyAction::Undo, {0, 0}},
     {"Ctrl+Shift+Z", KeyAction::Redo, {0, 0}},
     {"Ctrl+Y", KeyAction::Redo, {0, 0}},
@@ -97,7 +99,7 @@ std::string keysOfPastePicture() {
 std::string keysOfControl(int control) {
     std::string keys;
     for (const KeyBinding& b : kBindings) {
-        if (b.action != KeyAction::Click || control == 0) continue;
+        if ((b.action != KeyAction::Click && b.action != KeyAction::SaveInPlace) || control == 0) continue;
         if (b.controls[0] != control && b.controls[1] != control) continue;
         if (!keys.empty()) keys += ", ";
         keys += b.key;

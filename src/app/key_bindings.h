@@ -29,6 +29,8 @@ enum class KeyAction {
     FramePaste,
     Tool,      // chooses the drawing tool numbered in controls[0] (a DrawingTool)
     PastePicture,
+    SaveInPlace,  // save to the work's own file; where it has none, as the click
+    OpenKept,  // open the work kept last, while the click's control is shown
 };
 
 // Controls are named by the N of CommandN; the "Peak" box has a number of

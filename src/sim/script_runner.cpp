@@ -485,6 +485,8 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         emit("Check1 visible=" + flag(ui.check1.visible) + " checked=" + flag(ui.check1.checked));
     } else if (what == "undo") {
         emit("undo = " + std::to_string(form.undoCount()) + " redo = " + std::to_string(form.redoCount()));
+    } else if (what == "changed") {
+        emit("changed = " + flag(form.changed()));
     } else if (what == "caption") {
         emit("caption " + quoted(ui.caption));
     } else if (what.size() == 6 && what.rfind("Timer", 0) == 0 && what[5] >= '2' && what[5] <= '6') {

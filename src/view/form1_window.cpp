@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -25,6 +27,7 @@
 #include "view/art.h"
 #include "view/board_view.h"
 #include "view/canvas_view.h"
+#include "view/message_line.h"
 #include "view/pointer_area.h"
 
 namespace lampgrid::view {
@@ -449,11 +452,48 @@ void Form1Window::syncDrawing(bool all) {
     }
 }
 
+void Form1Window::showNote(const QString& line) {
+    if (!note_) {
+        note_ = new MessageLine(this);
+        note_->setObjectName(QStringLiteral("note"));
+        note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note_->setAutoFillBackground(true);
+        note_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        note_->setMargin(6);
+        QPalette colours = note_->palette();
+        colours.setColor(QPalette::Window, QColor(0xff, 0xf8, 0xc4));
+        colours.setColor(QPalette::WindowText, Qt::black);
+        note_->setPalette(colours);
+        noteTimer_ = new QTimer(this);
+        noteTimer_->setSingleShot(true);
+        connect(noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
+    }
+    note_->setText(line);
+    const int margin = 8;
+    const int width = this->width() - 2 * margin;
+    note_->setFixedWidth(width);
+    note_->setFixedHeight(note_->heightForWidth(width));
+    note_->move(margin, height() - margin - note_->height());
+    note_->raise();
+    note_->show();
+    // Long enough to read a long line.
+    noteTimer_->start(std::clamp(3000 + 60 * static_cast<int>(line.size()), 5000, 15000));
+}
+
 void Form1Window::closeEvent(QCloseEvent* event) {
     // Closing is never refused; the unload handler clears the board and ends
     // the program, from inside a running refresh loop too.
     form_.Form_Unload();
     event->accept();
+}
+
+int Form1Window::zoomFitting(const QSize& room, const QSize& frame) {
+    int chosen = kZoomSteps.front();
+    for (int z : kZoomSteps)
+        if (zoomedPixels(kFormWidth, z) + frame.width() <= room.width() &&
+            zoomedPixels(kFormHeight, z) + frame.height() <= room.height())
+            chosen = z;
+    return chosen;
 }
 
 int Form1Window::zoomFittingWidth(int width) {
@@ -540,6 +580,11 @@ bool Form1Window::zoomKey(const QString& key) {
     int next = zoom_;
     if (key == QLatin1String("Ctrl++") || key == QLatin1String("Ctrl+=")) {
         if (at != kZoomSteps.end() && at + 1 != kZoomSteps.end()) next = *(at + 1);
+        // Never larger than the screen can show whole.
+        if (const QScreen* s = screen()) {
+            const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize();
+            if (next > zoomFitting(s->availableGeometry().size(), frame)) next = zoom_;
+        }
     } else if (key == QLatin1String("Ctrl+-")) {
         if (at != kZoomSteps.end() && at != kZoomSteps.begin()) next = *(at - 1);
     } else if (key == QLatin1String("Ctrl+0")) {

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/linux/gpio_port.h"
 #include "platform/linux/termination.h"
@@ -89,6 +90,8 @@ void LinuxPlatform::setSync(std::function<void()> sync) { sync_.set(std::move(sy
 
 void LinuxPlatform::setDialogParent(QWidget* parent) { dialogs_.setParent(parent); }
 
+void LinuxPlatform::setOnEndSignal(std::function<void()> onEnd) { termination::setEndHandler(std::move(onEnd)); }
+
 void LinuxPlatform::clearColumns() { termination::clearColumns(port_); }
 
 TimeOfDay LinuxPlatform::localTime() {
@@ -115,9 +118,20 @@ void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
     [[maybe_unused]] const int r = ::chdir(target.c_str());
 }
 
+std::string LinuxPlatform::keptWorkFolder() { return keptWorkFolderFromEnvironment(); }
+
+std::string LinuxPlatform::dateTimeStamp() {
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
 void LinuxPlatform::endProgram(int status) {
     if (beforeEnd_) beforeEnd_();
-    termination::endNow(status);
+    termination::endNow(termination::endStatus(status));
 }
 
 }  // namespace lampgrid
