@@ -68,6 +68,11 @@ public:
     // A file dropped on the window (or named on the command line): true when
     // it was taken, as a click on the control that opens its kind of file.
     bool dropFile(const std::string& path);
+    // A file named on the command line, dropped on one of the program's
+    // windows or handed over by a second copy: as dropFile, and a picture
+    // while "BMP" is not offered becomes new frames after the current one
+    // (as "Import frames…" with the converter's defaults), said when refused.
+    bool openFile(const std::string& path);
 
     // Undo and redo of the changes to the store; they do nothing while a
     // show runs or the matrix is off.

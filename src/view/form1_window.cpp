@@ -643,7 +643,7 @@ QString Form1Window::fileArgument(const QStringList& arguments) {
 }
 
 bool Form1Window::openFile(const QString& path) {
-    const bool taken = form_.dropFile(QFile::encodeName(path).toStdString());
+    const bool taken = form_.openFile(QFile::encodeName(path).toStdString());
     sync();
     return taken;
 }
