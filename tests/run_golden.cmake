@@ -29,6 +29,18 @@ if(differ)
   execute_process(COMMAND diff -u ${dir}/${name}.out ${SCRATCH}/actual.out OUTPUT_VARIABLE d)
   message(FATAL_ERROR "${name}: output differs\n${d}")
 endif()
+# A script with a .err file also has its standard error checked, line for line.
+# The scratch folder is written SCRATCH there, wherever the build is.
+if(EXISTS ${dir}/${name}.err)
+  string(REPLACE "${SCRATCH}" "SCRATCH" err "${err}")
+  file(WRITE ${SCRATCH}/actual.err "${err}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/actual.err ${dir}/${name}.err
+                  RESULT_VARIABLE err_differ)
+  if(err_differ)
+    execute_process(COMMAND diff -u ${dir}/${name}.err ${SCRATCH}/actual.err OUTPUT_VARIABLE d)
+    message(FATAL_ERROR "${name}: standard error differs\n${d}")
+  endif()
+endif()
 if(IS_DIRECTORY ${dir}/${name}.files)
   file(GLOB_RECURSE expected_files RELATIVE ${dir}/${name}.files ${dir}/${name}.files/*)
   foreach(f IN LISTS expected_files)

@@ -9,12 +9,15 @@
 //   playback/form1_playback.cpp  Start/Stop, playback step, speed, "Matrix off"
 //   playback/form1_slideshow.cpp "Slideshow", Pattern
 //   editor/form1_paint.cpp       painting with the mouse
+//   editor/form1_drawing.cpp     the drawing tools and "Paste picture"
 //   editor/form1_tools.cpp       the twelve picture tools
 //   shows/form1_random.cpp       random show
 //   shows/form1_clocks.cpp       digital and analog clock
 //   shows/form1_spectrum.cpp     sound spectrum
 //   bitmaps/form1_bitmaps.cpp    bitmap import and export
 //   editor/form1_history.cpp     undo and redo
+//   animation/form1_frames.cpp   frames anywhere: insert, duplicate, delete,
+//                                move, copy and paste; durations; import
 //   app/form1_keys.cpp           keys and files dropped on the window
 //   animation/form1_kept.cpp     the changed mark, save in place, work kept on the way out
 #pragma once
@@ -27,7 +30,10 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/key_bindings.h"
+#include "editor/drawing_tool.h"
 #include "editor/history.h"
+#include "editor/shapes.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
 
@@ -45,6 +51,9 @@ public:
     // A click on the "Peak" box toggles it.
     void clickCheck1();
     void Image3_MouseMove(int button, int shift, float x, float y);
+    // A press starts a stroke or a shape of the drawing tool; as with the
+    // release, the cell is the one of the last move.
+    void Image3_MouseDown(int button, int shift, float x, float y);
     void Image3_MouseUp(int button, int shift, float x, float y);
     void timerStep(int timer) override;
 
@@ -59,6 +68,11 @@ public:
     // A file dropped on the window (or named on the command line): true when
     // it was taken, as a click on the control that opens its kind of file.
     bool dropFile(const std::string& path);
+    // A file named on the command line, dropped on one of the program's
+    // windows or handed over by a second copy: as dropFile, and a picture
+    // while "BMP" is not offered becomes new frames after the current one
+    // (as "Import frames…" with the converter's defaults), said when refused.
+    bool openFile(const std::string& path);
 
     // Undo and redo of the changes to the store; they do nothing while a
     // show runs or the matrix is off.
@@ -69,6 +83,40 @@ public:
     // What the history holds, in bytes.
     std::size_t undoBytes() const { return history_.bytes(); }
 
+    // ---- frames anywhere ----
+    // Each is one undo step and leaves the store, FrameCount, CurFrame, the
+    // grid, the frame label and the frame-list buttons as undo leaves them.
+    // False when refused: nothing changed, and one report line through
+    // platform.system.report says why. All are refused while a show runs or
+    // the matrix is off. Frames are numbered from 1.
+    bool frameInsert();              // a dark frame after CurFrame; it becomes current
+    bool frameDuplicate();           // a copy (with its duration) after CurFrame; it becomes current
+    bool frameDelete();              // removes CurFrame; refused with one frame
+    bool frameMove(int from, int to);      // frame `from` taken out and put back as frame `to`
+    bool frameCopy(int first, int last);   // into the frame clipboard (not ClipBuf); no undo step
+    bool framePaste();               // after CurFrame; the last pasted becomes current; refused when empty
+    std::size_t frameClipboardCount() const { return frameClipboard_.durations.size(); }
+    // Frame `frame`'s own duration, 10 to 60000 ms, or 0 for none (it plays for FrameInterval).
+    bool setFrameDuration(int frame, int ms);
+    // The frames of a picture file (an animated GIF, a sheet, a single
+    // picture) after CurFrame, turned into cells by the converter's options;
+    // the last imported becomes current.
+    bool importFrames(const std::string& path, const std::vector<std::string>& converterOptions);
+    // Makes a frame current as the frame list's buttons do (label, buttons
+    // by their pattern, grid); nothing while a show runs or for a frame
+    // outside the animation. Not an undo step.
+    void goToFrame(int frame);
+    // How long frame `frame` shows in playback: its own duration, else FrameInterval.
+    int frameShowTime(int frame) const;
+    // ---- drawing tools ----
+    // Each is refused, with a line to the user, while a show runs or the
+    // matrix is off, and then changes nothing; false when refused.
+    bool chooseTool(DrawingTool tool);
+    // The Text tool's box: its text stamped with Enter, or Esc.
+    bool enterText(const std::string& text);
+    void cancelText();
+    // "Paste picture": the clipboard's picture becomes the current frame.
+    bool pastePicture();
     // ---- the work and its file ----
     // Whether the store differs from what was last loaded, saved or made by
     // New: every change the history records sets it, and undo or redo back
@@ -93,6 +141,7 @@ public:
     // Everything that the .led file holds goes in here.
     struct AnimationCopy {
         std::vector<std::uint8_t> frames;
+        std::vector<std::uint16_t> durations;  // one per frame, 0 for none
     };
     AnimationCopy animationCopy() const;
     // The one writer of Save, save in place, the kept and the automatic saves.
@@ -181,6 +230,8 @@ public:
     int LptOn = 0;
     int SlideshowOn = 0;
     std::int16_t FrameInterval = 301;
+    // One per frame, ms, 0 = none (plays for FrameInterval); always FrameCount long.
+    std::vector<std::uint16_t> Durations;
 
     // Random show.
     std::uint8_t RndRange = 0;
@@ -194,6 +245,7 @@ public:
 
     // Editor.
     int MouseCell = 0;
+    DrawingTool Tool = DrawingTool::Toggle;
     int AllSet = 0;
     std::array<std::uint8_t, kCells> ClipBuf{};
 
@@ -220,7 +272,9 @@ private:
         StepEnds before;
         std::string captionBefore;
         StoreWindows saved;
+        DurationWindows savedDurations;
         std::optional<Store> replaced;  // the store before, when one took its place
+        FrameDurations replacedDurations;  // and its durations
     };
     History<Store> history_;
     UndoCapture click_;
@@ -233,11 +287,63 @@ private:
     ClickRecord beginClickRecord(int n);
     void endClickRecord(ClickRecord record);
     // Called where a file or New puts a new store in place of `old`.
-    void storeReplaced(Store&& old);
+    void storeReplaced(Store&& old, FrameDurations&& oldDurations);
     // The end of a show's run: its changes become one step.
     void endRun();
     void recordCell(std::size_t offset, std::uint8_t before, std::uint8_t after);
     void showUndoneState(const StepEnds& ends);
+    // The frame label, the frame-list buttons by their pattern and the grid.
+    void showFrameState();
+
+    // ---- frames anywhere ----
+    struct FrameClip {
+        std::vector<std::uint8_t> cells;
+        std::vector<std::uint16_t> durations;
+    };
+    FrameClip frameClipboard_;
+    // Why a frame command named `what` may not run now, or "".
+    std::string frameRefusal() const;
+    bool refuseFrames(const std::string& what, const std::string& why);
+    // Puts `cells` (whole frames) and their durations in after frame
+    // `after` (0 for the front) and `removed` frames from there out, as one
+    // undo step; `current` becomes CurFrame.
+    bool spliceFrames(const std::string& what, std::size_t at, std::size_t removed, std::vector<std::uint8_t> cells,
+                      std::vector<std::uint16_t> durations, std::int32_t current);
+    // Durations one per frame again, where something set FrameCount alone.
+    void fitDurations();
+
+    // A key of the frame commands; false when it did nothing.
+    bool frameKey(KeyAction action);
+
+    // ---- drawing tools ----
+    // A stroke or shape from its press to its release: one undo step.
+    struct Stroke {
+        bool active = false;
+        bool lights = true;
+        int anchor = 0;
+        int last = 0;
+        std::int32_t frame = 1;
+        UndoCapture capture;
+    };
+    Stroke stroke_;
+    bool textLights_ = true;
+    // Whether the last pointer move was over the grid's cells themselves.
+    // Before the first move the pointer counts as over cell 0, as MouseCell does.
+    bool pointerOnGrid_ = true;
+    // Why drawing is refused now, or nothing.
+    const char* drawingRefusal() const;
+    // Ends the stroke under way, if any, as its release would without
+    // setting anything more: a click or a key comes between.
+    void endStroke();
+    void continueStroke();
+    void toolRelease(int button);
+    void finishStroke();
+    // Sets the cells of `mask` lit or dark in the grid and the current frame.
+    void drawCells(const CellMask& mask, bool lit);
+    // Sets them as one undo step.
+    void drawCellsAsStep(const CellMask& mask, bool lit);
+    CellMask strokeShape(int to) const;
+    void showDrawing();
     StepEnds stepEnds() const;
     // Whether a change still under way has changed the store so far.
     bool captureChanged(const UndoCapture& capture) const;

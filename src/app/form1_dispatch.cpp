@@ -3,6 +3,9 @@
 namespace lampgrid {
 
 void Form1::clickCommand(int n) {
+    // A key's click can come while a button is held over the grid: the
+    // stroke ends before it, as its own step.
+    endStroke();
     const ClickRecord record = beginClickRecord(n);
     switch (n) {
     case 1: Command1_Click(); break;

@@ -34,6 +34,11 @@ public:
     virtual void writeSequence(std::span<const PortWrite> writes) {
         for (const PortWrite& w : writes) write(w.address, w.value);
     }
+    // The refresh loop has written the sixteen rows of a scan; `onePicture`
+    // says whether they all came from one picture, false when the picture
+    // changed while the scan ran and the board showed rows of two. Writes
+    // nothing to the port.
+    virtual void scanWritten(bool onePicture) { (void)onePicture; }
     // The refresh loop has ended ("LPT off"): no scan follows until the
     // output is switched on again. Writes nothing to the port.
     virtual void refreshStopped() {}
@@ -181,10 +186,28 @@ public:
     // readable picture or one too large to decode.
     virtual std::optional<RgbImage> decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                            std::string& refusal) = 0;
+    // The frames of the picture file at `path` as lampgrid-convert reads
+    // them: an animated GIF's frames as shown, each delay its frame's
+    // duration; a sheet's tiles; a single picture. `options` are the
+    // converter's own (--fit, --crop, --lit light, --sheet, --columns N).
+    // Nothing, and why in `refusal`, when the file or an option is refused.
+    virtual std::optional<PictureFrames> importFrames(const std::string& path, const std::vector<std::string>& options,
+                                                      std::string& refusal) = 0;
     // Writes a standard uncompressed BMP, replacing an older file; false on failure.
     virtual bool saveBmp(const std::string& path, const RgbImage& image) = 0;
     // Creates one folder level; false when it exists already or cannot be made.
     virtual bool createFolder(const std::string& path) = 0;
+};
+
+// The system's clipboard, for the pictures the window pastes from it.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // The picture on the clipboard scaled into the 16 × 16 cells as
+    // lampgrid-convert --fit scales a picture file (one of 16 × 16 pixels
+    // as it is): 0xAARRGGBB, row by row from the top. Nothing when the
+    // clipboard holds no picture.
+    virtual std::optional<std::array<std::uint32_t, kCells>> fittedPicture() = 0;
 };
 
 class System {
@@ -229,14 +252,15 @@ struct Platform {
     Pictures& pictures;
     System& system;
     Files& files;
+    Clipboard& clipboard;
 
     // The same platform with one part put in place of its own, for wrappers
     // such as a tap on the port or a test's own system.
     Platform with(PortIo& other) const {
-        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files};
+        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files, clipboard};
     }
     Platform with(System& other) const {
-        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files};
+        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files, clipboard};
     }
 };
 
@@ -249,10 +273,11 @@ class PlatformObject : public PortIo,
                        public Timers,
                        public EventLoop,
                        public Dialogs,
-                       public System {
+                       public System,
+                       public Clipboard {
 public:
     Platform bundle(Pictures& pictures, Files& files) {
-        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this, files};
+        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this, files, *this};
     }
 };
 

@@ -20,6 +20,7 @@ class QDropEvent;
 class QKeyEvent;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QTimer;
 class QToolButton;
 
@@ -40,16 +41,33 @@ public:
     // The zoom in percent, one of kZoomSteps; the window keeps its layout.
     int zoom() const { return zoom_; }
     void setZoom(int percent);
+    // Runs at every sync(), also one that finds no control changed (a save
+    // changes none), for the windows beside this one (their titles, the
+    // tools' buttons); cheap, as it runs every 15 ms.
+    std::function<void()> synced;
     // Told of every zoom the user chose with the keys, to remember it.
     std::function<void(int)> zoomChosen;
+
+    // The onion skin: while editing, the grid shows the previous frame's lit
+    // cells faintly, and with `next` also the next frame's in another tint.
+    // Drawn on the grid alone; the model's cells, the store and the port
+    // never see it.
+    bool onionSkin() const { return onion_; }
+    bool onionNext() const { return onionNext_; }
+    void setOnionSkin(bool on);
+    void setOnionNext(bool on);
+    // Told of every change of either, to remember it.
+    std::function<void(bool skin, bool next)> onionChosen;
+
+    // A key pressed here or in another of the program's windows that acts
+    // as in this one: the window's own keys, then Form1's. Accepts the
+    // event when it was taken, ignores it otherwise.
+    void takeKey(QKeyEvent* event);
     // The largest zoom whose window is at most `width` pixels wide.
     static int zoomFittingWidth(int width);
     // The largest zoom whose window, with `frame` pixels of the window
     // system's frame around it, fits into `room`.
     static int zoomFitting(const QSize& room, const QSize& frame = QSize());
-    // Called at every sync(), for what follows the work beside the window
-    // (the other windows' titles); cheap, as it runs every 15 ms.
-    std::function<void()> synced;
     // A line for the user over the foot of the window, for a while, when
     // the window whose message line would show it is hidden. It changes
     // none of the window's controls and lets clicks through.
@@ -72,6 +90,8 @@ public:
     CanvasView* picture1() const { return picture1_; }
     BoardView* board() const { return board_; }
     PointerArea* pointerArea() const { return image3_; }
+    // The Text tool's one-line box over the grid: Enter stamps, Esc cancels.
+    QLineEdit* textBox() const { return textBox_; }
     QGroupBox* frame(int n) const { return frame_[static_cast<std::size_t>(n)]; }
     // The art CommandN shows ("image7"), whether or not the file is there.
     QString face(int n) const;
@@ -91,8 +111,11 @@ private:
     void syncButton(int n, bool all);
     void layOut();
     void fitLabel(QLabel* label);
+    void syncDrawing(bool all);
     // Zoom keys: the view's own.
     bool zoomKey(const QString& key);
+    // The onion skin's cells as the store stands now.
+    void syncOnion();
 
     Form1& form_;
     int zoom_ = 100;
@@ -105,12 +128,15 @@ private:
     CanvasView* picture1_ = nullptr;
     BoardView* board_ = nullptr;
     PointerArea* image3_ = nullptr;
+    QLineEdit* textBox_ = nullptr;
     QLabel* note_ = nullptr;
     QTimer* noteTimer_ = nullptr;
     // The model as the window last showed it, so that sync() changes only
     // what differs; unknown before the first sync and after a new zoom.
     Controls shown_;
     bool shownKnown_ = false;
+    bool onion_ = false;
+    bool onionNext_ = false;
 };
 
 }  // namespace lampgrid::view

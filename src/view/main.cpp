@@ -6,12 +6,15 @@
 #include <QFontDatabase>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 #include <string_view>
@@ -21,7 +24,11 @@
 #include "view/art.h"
 #include "view/board_window.h"
 #include "view/form1_window.h"
+#include "view/frames_window.h"
+#include "view/import_dialog.h"
 #include "view/outputs_dialog.h"
+#include "view/playlist_dialog.h"
+#include "view/tools_window.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/file_hand_over.h"
 #include "platform/linux/linux_platform.h"
@@ -119,6 +126,14 @@ int main(int argc, char** argv) {
     if (screen) zoom = std::min(zoom, lampgrid::view::Form1Window::zoomFitting(screen->availableGeometry().size()));
     lampgrid::view::Form1Window window(form, zoom);
     window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
+    // The onion skin as it was left; off the first time.
+    window.setOnionSkin(settings.value(QStringLiteral("window/onionSkin"), false).toBool());
+    window.setOnionNext(settings.value(QStringLiteral("window/onionNext"), false).toBool());
+    window.onionChosen = [](bool skin, bool next) {
+        QSettings kept;
+        kept.setValue(QStringLiteral("window/onionSkin"), skin);
+        kept.setValue(QStringLiteral("window/onionNext"), next);
+    };
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
 
@@ -165,7 +180,8 @@ int main(int argc, char** argv) {
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(
-        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); },
+         lampgrid::outputs::kArtNetPort});
     lampgrid::view::addSavedOutputs(outputs);
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -180,15 +196,59 @@ int main(int argc, char** argv) {
     linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
     outputsDialog.attachButton(boardWindow);
+    // The playlist editor starts its slideshow as a playlist dropped on the window would.
+    lampgrid::view::PlaylistDialog playlistDialog(
+        platform.files, [&window](const std::string& path) { return window.openFile(QFile::decodeName(QByteArray::fromStdString(path))); },
+        &boardWindow);
+    playlistDialog.attachButton(boardWindow);
+
+    // The thumbnails of the frames, following the store.
+    lampgrid::view::FramesWindow framesWindow(form, window);
+    // "Import frames…": the preview made by the same conversion as the import.
+    lampgrid::view::ImportDialog importDialog(
+        platform.pictures,
+        [&form, &window, &framesWindow](const std::string& path, const std::vector<std::string>& options) {
+            const bool imported = form.importFrames(path, options);
+            window.sync();
+            framesWindow.follow();
+            return imported;
+        },
+        &framesWindow);
+    framesWindow.importRequested = [&importDialog, &form] { importDialog.showImport(form.FrameInterval); };
+
+    // The window's own keys, the same in each of its windows.
+    auto viewKey = [](QWidget* in, const char* key, const std::function<void()>& run) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), in);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, in, run);
+    };
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&boardWindow),
+                       static_cast<QWidget*>(&framesWindow)}) {
+        viewKey(w, "F", [&framesWindow] { framesWindow.toggle(); });
+        viewKey(w, "Ctrl+P", [&playlistDialog] { playlistDialog.showEditor(); });
+        viewKey(w, "Ctrl+Shift+I", [&framesWindow] { framesWindow.importRequested(); });
+    }
+    viewKey(&framesWindow, "B", [&boardWindow] { boardWindow.toggle(); });
     linuxPlatform.setBeforeEnd([&outputs] {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });
 
+    // The drawing tools, in a window of their own beside the main window.
+    lampgrid::view::ToolsWindow toolsWindow(form, [&window] { window.sync(); }, &window);
+    window.synced = [&toolsWindow, titles = std::move(window.synced)] {
+        titles();
+        toolsWindow.sync();
+    };
+
     // Start-up may show a message box and end the program here.
     form.Form_Load();
+    toolsWindow.restoreTool();
     window.sync();
     window.show();
     boardWindow.placeBeside(window);
+    framesWindow.placeBelow(window);
+    toolsWindow.placeBeside(window);
+    toolsWindow.show();
     // The start sequence has claimed the port, or found it missing. The
     // board's window, shown when no board is connected, comes a moment
     // after the main window has been put on the screen.
@@ -216,6 +276,7 @@ int main(int argc, char** argv) {
         linuxPlatform.report("lampgrid: " + handOverPath.toStdString() +
                              ": files opened from the desktop while this copy runs will start another copy");
     const int status = app.exec();
+    window.synced = nullptr;
     linuxPlatform.setOnWait(nullptr);
     linuxPlatform.setReportListener(nullptr);
     return status;

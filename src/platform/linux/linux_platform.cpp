@@ -3,12 +3,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/linux/gpio_port.h"
 #include "platform/linux/termination.h"
 
 namespace lampgrid {
@@ -40,7 +46,8 @@ LinuxPlatform::LinuxPlatform(Options options)
       }),
       events_(sync_, report_),
       timers_(sync_),
-      port_(options.device ? *options.device : systemPpdevDevice(),
+      port_(options.device ? *options.device
+                           : portDeviceFor(options.portPath.empty() ? ppdevPath() : options.portPath),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
@@ -51,6 +58,27 @@ LinuxPlatform::LinuxPlatform(Options options)
 }
 
 LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
+
+std::optional<std::array<std::uint32_t, kCells>> LinuxPlatform::fittedPicture() {
+    // The clipboard belongs to a graphical application; without one there is none.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return std::nullopt;
+    QImage image;
+    if (data->hasImage()) {
+        image = qvariant_cast<QImage>(data->imageData());
+    } else if (data->hasUrls() && data->urls().size() == 1 && data->urls().front().isLocalFile()) {
+        // A picture file copied in a file manager comes as its name.
+        if (auto decoded = pictures_.load(QFile::encodeName(data->urls().front().toLocalFile()).toStdString())) {
+            image = QImage(decoded->width, decoded->height, QImage::Format_RGB32);
+            for (int y = 0; y < decoded->height; ++y)
+                for (int x = 0; x < decoded->width; ++x)
+                    image.setPixel(x, y, 0xFF000000u | decoded->pixels[static_cast<std::size_t>(y) * decoded->width + x]);
+        }
+    }
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
+    return cellPixels(fittedIntoCells(image));
+}
 
 Platform LinuxPlatform::platform() {
     return bundle(pictures_, files_);

@@ -114,6 +114,8 @@ public:
     void setWorkingDirectory(const std::string& folder) override;
     bool anotherCopyRunning() override { return lock_.anotherHolds(); }
     [[noreturn]] void endProgram(int status = 0) override;
+    // ---- Clipboard ----
+    std::optional<std::array<std::uint32_t, kCells>> fittedPicture() override;
     std::string keptWorkFolder() override;
     std::string dateTimeStamp() override;
     void runAside(std::function<void()> job) override { aside_.run(std::move(job)); }

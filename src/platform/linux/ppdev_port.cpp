@@ -35,6 +35,10 @@ public:
 
 }  // namespace
 
+std::string PpdevDevice::unavailableMessage(const std::string& path, const std::string& step, int error) const {
+    return portUnavailableMessage(path, step, error);
+}
+
 PpdevDevice& systemPpdevDevice() {
     static SystemPpdevDevice device;
     return device;
@@ -207,7 +211,7 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
 
 void PpdevPort::giveUpLocked(const char* step, int error, std::string& failure) {
     closeLocked();
-    failure = portUnavailableMessage(path_, step, error);
+    failure = device_.unavailableMessage(path_, step, error);
     // Each "LPT on" tries a port given up again; the user hears of a cause
     // once, not at every try, until the port has worked in between.
     if (failure == saidFailure_) failure.clear();

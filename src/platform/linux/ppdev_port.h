@@ -26,6 +26,9 @@ public:
     // Like ioctl(2): 0 on success, -1 with errno set.
     virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
     virtual void close(int fd) = 0;
+    // The one line said when the port cannot be used (portUnavailableMessage
+    // for the kernel's driver).
+    virtual std::string unavailableMessage(const std::string& path, const std::string& step, int error) const;
 };
 
 // The real calls.

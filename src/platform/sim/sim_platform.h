@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,6 +106,13 @@ public:
     // The wall clock's time of day, on a day of its own.
     std::string dateTimeStamp() override;
 
+    // ---- Clipboard ----
+    // The simulated desktop's clipboard holds no picture, unless a test puts one there.
+    std::optional<std::array<std::uint32_t, kCells>> fittedPicture() override { return clipboardPicture_; }
+    void setClipboardPicture(std::optional<std::array<std::uint32_t, kCells>> picture) {
+        clipboardPicture_ = picture;
+    }
+
     const std::string& workingDirectory() const { return workingDirectory_; }
 
 private:
@@ -146,6 +154,7 @@ private:
     QtPictures pictures_;
     PosixFiles files_;
 
+    std::optional<std::array<std::uint32_t, kCells>> clipboardPicture_;
     bool instanceRunning_ = false;
     std::string programFolder_;
     std::string workingDirectory_;
