@@ -303,9 +303,12 @@ void ComfortsTest::aFileOnTheCommandLineOpensAsIfDropped() {
     QCOMPARE(form_->FrameCount, 5);
     QCOMPARE(window_->windowTitle(), led);
     QCOMPARE(window_->label2()->text(), QStringLiteral("1/5"));
-    // A picture while "BMP" is hidden, and a file of another kind, do nothing.
+    // A picture while "BMP" is hidden becomes a new frame after the current
+    // one; a file of another kind does nothing.
     QVERIFY(window_->command(35)->isHidden());
-    QVERIFY(!window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_top_row.bmp")));
+    QVERIFY(window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_top_row.bmp")));
+    QCOMPARE(form_->FrameCount, 6);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/6"));
     QVERIFY(!window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_make.sh")));
     QCOMPARE(window_->windowTitle(), led);
 }
