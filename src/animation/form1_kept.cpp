@@ -124,13 +124,21 @@ void Form1::forgetAutosave() {
     autosavedVersion_.reset();
 }
 
+void Form1::detachAutosave() {
+    if (!autosavedVersion_) return;
+    std::shared_ptr<KeptState> state = kept_;
+    platform.system.runAside([state] { state->autosave.clear(); });
+    autosavedVersion_.reset();
+}
+
 void Form1::autosaveStep() {
     if (!changed()) {
         if (autosavedVersion_) forgetAutosave();
         return;
     }
-    // Nothing new since the last one: a show's run is still under way and
-    // may change the store at every step.
+    // The same version of the history as the last time holds nothing new,
+    // unless a change is under way (a show's run changes the store at every
+    // step).
     const bool running = click_.active || run_.active;
     if (!running && autosavedVersion_ == history_.version()) return;
     const std::string folder = platform.system.keptWorkFolder();

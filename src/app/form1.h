@@ -366,7 +366,10 @@ private:
     std::shared_ptr<KeptState> kept_ = std::make_shared<KeptState>();
     // The history's version the last automatic save was made at.
     std::optional<std::uint64_t> autosavedVersion_;
+    // The automatic save of this work goes (it is saved), or stays as kept
+    // work when other work takes the store's place (the next one is new).
     void forgetAutosave();
+    void detachAutosave();
     // What a kept copy is named after: the file it belongs to (kept beside
     // it, for the next start's caption), or else the name it was shown by.
     struct KeptName {

@@ -129,6 +129,8 @@ void Form1::storeReplaced(Store&& old, FrameDurations&& oldDurations) {
     if (capture && !capture->replaced) {
         capture->replaced = std::move(old);
         capture->replacedDurations = std::move(oldDurations);
+        // The work that was there may be unsaved: its automatic save stays.
+        detachAutosave();
     }
 }
 
