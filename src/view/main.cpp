@@ -272,9 +272,12 @@ int main(int argc, char** argv) {
         window.raise();
         window.activateWindow();
     });
-    if (!handOver.listen())
-        linuxPlatform.report("lampgrid: " + handOverPath.toStdString() +
-                             ": files opened from the desktop while this copy runs will start another copy");
+    // Once the window is on the screen: a second copy waits for it a while.
+    QTimer::singleShot(0, &handOver, [&handOver, &linuxPlatform, handOverPath] {
+        if (!handOver.listen())
+            linuxPlatform.report("lampgrid: " + handOverPath.toStdString() +
+                                 ": files opened from the desktop while this copy runs will start another copy");
+    });
     const int status = app.exec();
     window.synced = nullptr;
     linuxPlatform.setOnWait(nullptr);
