@@ -32,6 +32,7 @@
 #include "platform/board/board_tap.h"
 #include "platform/linux/file_hand_over.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/termination.h"
 #include "platform/outputs/board_outputs.h"
 
 namespace {
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
     if (!file.isEmpty() && linuxPlatform.lock().anotherHolds() &&
         lampgrid::handFileOver(handOverPath, file, 3000)) {
         startupHelper.join();
-        return 0;
+        // As every other way out of the program: no exit-time teardown.
+        lampgrid::termination::endNow(0);
     }
 
     linuxPlatform.audio().prepare();
