@@ -23,12 +23,15 @@ run_packages=(
 )
 
 # Testing: GoogleTest and Google Benchmark, clang for fuzzing, sox for the
-# capture tests' tones, and for the package: its tools, the checks of its
-# desktop files, and an X server to see the installed window on.
+# capture tests' tones, OLA's olad as a receiver of the network outputs
+# (with iproute2 for its network namespaces and curl to read it back), and
+# for the package: its tools, the checks of its desktop files, and an X
+# server to see the installed window on.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   sox imagemagick
+  ola iproute2 curl
   xvfb xauth x11-utils libxcb1-dev
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
 )
