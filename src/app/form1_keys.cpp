@@ -30,10 +30,12 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
     if (!binding) return KeyOutcome::Unbound;
     switch (binding->action) {
     case KeyAction::Undo:
+        endStroke();
         if (Running != 0 || MatrixOff != 0 || undoCount() == 0) return KeyOutcome::Ignored;
         undo();
         return KeyOutcome::Done;
     case KeyAction::Redo:
+        endStroke();
         if (Running != 0 || MatrixOff != 0 || redoCount() == 0) return KeyOutcome::Ignored;
         redo();
         return KeyOutcome::Done;
@@ -47,6 +49,16 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
     case KeyAction::FrameCopy:
     case KeyAction::FramePaste:
         return frameKey(binding->action) ? KeyOutcome::Done : KeyOutcome::Ignored;
+    case KeyAction::Tool:
+        return chooseTool(static_cast<DrawingTool>(binding->controls[0])) ? KeyOutcome::Done : KeyOutcome::Ignored;
+    case KeyAction::PastePicture:
+        return pastePicture() ? KeyOutcome::Done : KeyOutcome::Ignored;
+    case KeyAction::SaveInPlace:
+        if (!controlShown(controls, 20)) return KeyOutcome::Ignored;
+        saveInPlace();
+        return KeyOutcome::Done;
+    case KeyAction::OpenKept:
+        return openKeptWork() ? KeyOutcome::Done : KeyOutcome::Ignored;
     case KeyAction::ClickStop:
         if (controls.cmd(33).picture != Picture::Image7) return KeyOutcome::Ignored;
         break;

@@ -125,6 +125,13 @@ FramePainter::FramePainter(PictureStyle style, int scale, std::uint32_t on, std:
             coverage_[static_cast<std::size_t>(y) * scale_ + x] = static_cast<std::uint8_t>(level);
         }
     }
+    // The pixel or pixels at the LED's centre show its own colour, as large
+    // LEDs do anyway: at a scale of 1 or 2 the edge's share of a pixel would
+    // otherwise mix every LED with the board.
+    const int low = (scale_ - 1) / 2, high = scale_ / 2;
+    for (int y = low; y <= high; ++y) {
+        for (int x = low; x <= high; ++x) coverage_[static_cast<std::size_t>(y) * scale_ + x] = kLevels;
+    }
 }
 
 std::uint32_t FramePainter::ledShade(std::uint32_t colour, int level) {
@@ -241,7 +248,8 @@ void FramePainter::paint(const std::uint8_t* cells, std::uint8_t* out, std::size
     }
 }
 
-std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step) {
+std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step,
+                                     ScrollDirection direction) {
     if (width <= 0 || step <= 0 || strip.size() < static_cast<std::size_t>(width) * kSide) return {};
     int first = width, last = -1;
     for (int x = 0; x < width; ++x) {
@@ -259,7 +267,8 @@ std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int
     const int frames = (lit + kSide + step - 1) / step + 1;
     std::vector<std::uint8_t> store(static_cast<std::size_t>(frames) * kCells, 0);
     for (int f = 0; f < frames; ++f) {
-        const int offset = kSide - f * step;
+        // Where the text's first lit column stands in this frame.
+        const int offset = direction == ScrollDirection::Leftwards ? kSide - f * step : f * step - lit;
         std::uint8_t* cells = store.data() + static_cast<std::size_t>(f) * kCells;
         for (int c = 0; c < kSide; ++c) {
             const int x = c - offset;

@@ -100,11 +100,18 @@ std::optional<std::vector<std::uint32_t>> ledDrawingColours(const ArgbImage& pic
 std::optional<std::vector<std::uint8_t>> ledDrawingCells(const std::vector<std::uint32_t>& colours, int scale,
                                                          std::uint32_t on, std::uint32_t off);
 
+// Which way a text moves across the cells.
+enum class ScrollDirection {
+    Leftwards,   // in from the right edge, out at the left: text read left to right
+    Rightwards,  // in from the left edge, out at the right: text read right to left
+};
+
 // The frames of a scrolling text from its drawing: `strip` holds 16 rows of
-// `width` cells (1 lit). The lit columns move from right to left `step`
-// columns a frame, from just beyond the right edge to just beyond the left,
-// so the first and the last frame are dark: W lit columns give W + 17 frames
-// at step 1. Empty when nothing is lit.
-std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step);
+// `width` cells (1 lit). The lit columns move from right to left (or, for
+// Rightwards, from left to right) `step` columns a frame, from just beyond
+// one edge to just beyond the other, so the first and the last frame are
+// dark: W lit columns give W + 17 frames at step 1. Empty when nothing is lit.
+std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step,
+                                     ScrollDirection direction = ScrollDirection::Leftwards);
 
 }  // namespace lampgrid

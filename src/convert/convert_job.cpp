@@ -1,13 +1,17 @@
 #include "convert/convert_job.h"
 
 #include <gif_lib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageWriter>
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "animation/led_file.h"
@@ -73,9 +78,6 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
         store = std::move(*cells);
         return std::nullopt;
     }
-    struct stat info {};
-    if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
     // Regular files only, opened without waiting on what the name leads to.
     PosixFiles files;
     std::string refusal;
@@ -92,6 +94,57 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
 
 // ---- pictures in ------------------------------------------------------------
 
+constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{1} << 30;
+
+// The first line of what a library printed, without its trailing newline.
+std::string firstLineOf(std::string_view text) {
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+// Standard error held aside while Qt decodes a picture, so that what a
+// decoding library prints there on its own (libpng reports a bad chunk
+// before Qt hears of it) does not make a second line beside the tool's one;
+// its first line is handed back for that line to give.
+class HeldStandardError {
+public:
+    HeldStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        held_ = saved_ < 0 ? -1 : ::memfd_create("lampgrid-convert-stderr", MFD_CLOEXEC);
+        if (held_ >= 0 && ::dup2(held_, STDERR_FILENO) < 0) {
+            ::close(held_);
+            held_ = -1;
+        }
+    }
+    HeldStandardError(const HeldStandardError&) = delete;
+    HeldStandardError& operator=(const HeldStandardError&) = delete;
+    ~HeldStandardError() { release(); }
+
+    // Puts standard error back; what was printed meanwhile, its first line.
+    std::string release() {
+        std::string line;
+        if (held_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            char text[512];
+            const ssize_t got = ::pread(held_, text, sizeof text - 1, 0);
+            if (got > 0) line = firstLineOf(std::string_view(text, static_cast<std::size_t>(got)));
+            ::close(held_);
+            held_ = -1;
+        }
+        if (saved_ >= 0) ::close(saved_);
+        saved_ = -1;
+        return line;
+    }
+
+private:
+    int saved_ = -1;
+    int held_ = -1;
+};
+
 std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
                                                std::vector<std::uint16_t>& durations) {
     const std::string name = inputName(o);
@@ -101,16 +154,23 @@ std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vec
         if (!in.open(stdin, QIODevice::ReadOnly)) return fail(name, "cannot be read");
         bytes = in.readAll();
     } else {
-        struct stat info {};
-        if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
-        if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
-        QFile in(QString::fromStdString(o.input));
-        if (!in.open(QIODevice::ReadOnly)) return fail(name, "cannot be opened: " + in.errorString().toStdString());
-        bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError) return fail(name, "cannot be read: " + in.errorString().toStdString());
+        // Regular files only, opened without waiting on what the name leads to.
+        PosixFiles files;
+        std::string refusal;
+        const std::unique_ptr<FileSource> file = files.openForReading(o.input, refusal);
+        if (!file) return fail(name, refusal);
+        const auto all = readAllBytes(*file, kMaxPictureFileBytes, refusal);
+        if (!all) return fail(name, refusal);
+        bytes = QByteArray(reinterpret_cast<const char*>(all->data()), static_cast<qsizetype>(all->size()));
     }
     std::string refusal;
+    HeldStandardError held;
     std::optional<PictureFrames> frames = picturesToFrames(bytes, o, refusal);
+    // The decoding library's own words say more than Qt's summary.
+    if (const std::string libraryWords = held.release(); !frames && !libraryWords.empty()) {
+        const std::string summary = "is not a picture Qt can read (";
+        if (refusal.rfind(summary, 0) == 0) refusal = summary + libraryWords + ")";
+    }
     if (!frames) return fail(name, refusal);
     store = std::move(frames->cells);
     durations = std::move(frames->durations);
@@ -123,6 +183,34 @@ std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vec
 }
 
 // ---- text in ----------------------------------------------------------------
+
+// The first character of `text` that neither the font nor any font Qt
+// falls back on can draw (it would come out as an empty box, or as
+// nothing), as "U+XXXX (c)"; spaces, controls and marks that only shape
+// others are not asked about.
+std::optional<std::string> characterWithoutGlyph(const QString& text, const QFont& font) {
+    std::set<char32_t> asked;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Separator_Space || category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || !asked.insert(c).second) {
+            continue;
+        }
+        QTextLayout layout(QString::fromUcs4(&c, 1), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool drawn = false, missing = false;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (const quint32 glyph : run.glyphIndexes()) (glyph == 0 ? missing : drawn) = true;
+        }
+        if (drawn && !missing) continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        return std::string(code) + " (" + QString::fromUcs4(&c, 1).toStdString() + ")";
+    }
+    return std::nullopt;
+}
 
 std::optional<ConvertFailure> readTextInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
     const std::string name = "--text";
@@ -151,6 +239,11 @@ std::optional<ConvertFailure> readTextInput(const ConvertOptions& o, std::vector
     }
     font.setPixelSize(size);
     const QFontMetrics metrics(font);
+    // A character the font has no glyph for would be drawn as an empty box
+    // or as nothing at all: said instead.
+    if (const auto missing = characterWithoutGlyph(text, font)) {
+        return fail(name, "no installed font has a glyph for " + *missing + "; fc-list shows the fonts");
+    }
     const int advance = metrics.horizontalAdvance(text);
     // A margin on both sides keeps a glyph's overhang; the blank columns are
     // trimmed again when the text is scrolled.
@@ -171,7 +264,10 @@ std::optional<ConvertFailure> readTextInput(const ConvertOptions& o, std::vector
         const auto* line = reinterpret_cast<const std::uint32_t*>(strip.constScanLine(y));
         for (int x = 0; x < width; ++x) cells[static_cast<std::size_t>(y) * width + x] = lightsCell(line[x], LitBy::Dark);
     }
-    store = scrollText(cells, width, o.step);
+    // Right-to-left text starts at its right end, so it comes in from the
+    // left and moves right: read in its own order.
+    const ScrollDirection direction = text.isRightToLeft() ? ScrollDirection::Rightwards : ScrollDirection::Leftwards;
+    store = scrollText(cells, width, o.step, direction);
     if (store.empty()) return fail(name, "the text draws nothing");
     return std::nullopt;
 }
@@ -412,7 +508,7 @@ std::optional<ConvertFailure> writePngOutput(const ConvertOptions& o, const std:
     const FramePainter painter(o.style, o.scale, o.on, o.off);
     const qint64 side = painter.side();
     const qint64 frames = static_cast<qint64>(frameCount(store));
-    const qint64 columns = std::min<qint64>(o.columns, frames);
+    const qint64 columns = std::min<qint64>(sheetColumns(frames, o.columns), frames);
     const qint64 rows = (frames + columns - 1) / columns;
     if (side * columns * side * rows > kMaxSheetBytes || side * columns > 1 << 20 || side * rows > 1 << 20) {
         return fail(name, "the sheet would be " + std::to_string(side * columns) + " x " + std::to_string(side * rows) +
@@ -493,6 +589,15 @@ std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const s
 }
 
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options) {
+    // Replacing the input with its own conversion would destroy it: refused
+    // before anything is read, whatever name (a link, another path) leads there.
+    if (!options.text && options.input != "-" && options.output != "-") {
+        struct stat in {}, out {};
+        if (::stat(options.input.c_str(), &in) == 0 && ::stat(options.output.c_str(), &out) == 0 &&
+            in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            return fail(outputName(options), "is the input file; name another output");
+        }
+    }
     std::vector<std::uint8_t> store;
     std::vector<std::uint16_t> durations;
     if (auto failure = readFrames(options, store, &durations)) return failure;

@@ -230,6 +230,7 @@ void applyMove(const FrameMove& m, Store& store, FrameDurations& durations, bool
 struct StepEnds {
     std::int32_t curFrame = 1;
     std::int32_t frameCount = 1;
+    int allSet = 0;            // the "Set all / Clear all" toggle, which follows the frame
     bool setsCaption = false;  // only where the step changed it
     std::string caption;
 };
@@ -279,10 +280,21 @@ public:
     std::size_t redoCount() const { return steps_.size() - cursor_; }
     std::size_t bytes() const { return bytes_; }
 
+    // The point of the history that was last loaded, saved or made new: the
+    // store differs from it once a step is made, and is the same again when
+    // undo or redo comes back to it. A point that the history can no longer
+    // reach (its steps dropped) is never come back to.
+    void markSaved() { saved_ = cursor_; }
+    bool changedSinceMark() const { return !saved_ || *saved_ != cursor_; }
+    // Counts every push, undo and redo: the same version, the same store.
+    std::uint64_t version() const { return version_; }
+
     // A new step drops every step an undo had taken back, then the oldest
     // steps until both limits hold again (the new one too, if it alone is
     // beyond the byte limit).
     void push(Step step) {
+        ++version_;
+        if (saved_ && *saved_ > cursor_) saved_.reset();
         while (steps_.size() > cursor_) dropBack();
         bytes_ += step.bytes();
         steps_.push_back(std::move(step));
@@ -303,6 +315,7 @@ public:
     bool undo(Store& store, FrameDurations& durations, Apply&& restore) {
         if (cursor_ == 0) return false;
         Step& s = steps_[--cursor_];
+        ++version_;
         move(s, store, durations, false);
         restore(s.before);
         return true;
@@ -318,6 +331,7 @@ public:
     bool redo(Store& store, FrameDurations& durations, Apply&& restore) {
         if (cursor_ == steps_.size()) return false;
         Step& s = steps_[cursor_++];
+        ++version_;
         move(s, store, durations, true);
         restore(s.after);
         return true;
@@ -346,6 +360,10 @@ private:
         bytes_ -= steps_.front().bytes();
         steps_.pop_front();
         if (cursor_ > 0) --cursor_;
+        if (saved_) {
+            if (*saved_ == 0) saved_.reset();
+            else --*saved_;
+        }
     }
     void dropBack() {
         bytes_ -= steps_.back().bytes();
@@ -354,6 +372,8 @@ private:
 
     std::deque<Step> steps_;
     std::size_t cursor_ = 0;
+    std::optional<std::size_t> saved_{0};
+    std::uint64_t version_ = 0;
     std::size_t bytes_ = 0;
     std::size_t maxSteps_;
     std::size_t maxBytes_;

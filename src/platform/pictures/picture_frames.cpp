@@ -12,6 +12,7 @@
 #include "conversion/frame_pictures.h"
 #include "conversion/gif_compose.h"
 #include "grid/grid.h"
+#include "platform/pictures/qt_pictures.h"
 
 namespace lampgrid {
 
@@ -30,20 +31,6 @@ ArgbImage argbOf(const QImage& image) {
     return out;
 }
 
-// The picture scaled into the 16 × 16 cells, centred on transparent margins.
-QImage fitted(const QImage& image) {
-    const PixelRect at = fitRect(image.width(), image.height());
-    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
-    canvas.fill(Qt::transparent);
-    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
-                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(at.x, at.y, scaled);
-    painter.end();
-    return canvas;
-}
-
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // ---- GIF ------------------------------------------------------------------
@@ -51,7 +38,10 @@ std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_
 // show them (Qt's reader fills a disposed area with an opaque background
 // colour instead of clearing it).
 
-constexpr qint64 kMaxGifPixels = qint64{1} << 26;
+// A picture may have as many pixels as 8192 x 8192, which Qt decodes in the
+// 256 MiB it is allowed for one picture of four bytes a pixel.
+constexpr qint64 kMaxPicturePixels = qint64{1} << 26;
+constexpr qint64 kMaxGifPixels = kMaxPicturePixels;
 
 struct GifSource {
     const QByteArray* bytes;
@@ -175,6 +165,14 @@ std::optional<std::string> decodePictures(QByteArray bytes, const PictureTaker& 
     QImageReader reader(&buffer);
     // What the file holds decides, not its name; the name only breaks a tie.
     reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(static_cast<int>(kMaxPicturePixels * 4 / (1 << 20)));
+    // A picture larger than the limit is refused before it is decoded, and
+    // says so rather than that Qt cannot read it.
+    if (const QSize size = reader.size(); size.isValid() && qint64{size.width()} * size.height() > kMaxPicturePixels) {
+        return "is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+               " pixels, over the limit of " + std::to_string(kMaxPicturePixels) +
+               " pixels (8192 x 8192) a picture may have";
+    }
     const bool animated = reader.supportsAnimation();
     std::size_t pictures = 0;
     for (;;) {
@@ -217,7 +215,7 @@ bool PictureFramer::add(const QImage& image, int delayMs, std::string& refusal) 
     }
     QImage source = image;
     if (!sheet && o.placement == Placement::Fit && (image.width() != kSide || image.height() != kSide)) {
-        source = fitted(image);
+        source = fittedIntoCells(image);
     }
     const auto grid = tileGrid(source.width(), source.height(), sheet, o.placement);
     if (!grid) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixelFormat>
 #include <QSaveFile>
 #include <QString>
@@ -16,6 +17,7 @@
 
 #include "animation/led_file.h"
 #include "conversion/convert_options.h"
+#include "conversion/frame_pictures.h"
 #include "platform/files/posix_files.h"
 #include "platform/pictures/picture_frames.h"
 
@@ -118,6 +120,31 @@ std::vector<std::uint8_t> encodeBmp(const RgbImage& image) {
             out.push_back(static_cast<std::uint8_t>(line[x] >> 16));  // red
         }
         out.resize(out.size() + (rowBytes - width * 3), 0);
+    }
+    return out;
+}
+
+QImage fittedIntoCells(const QImage& image) {
+    if (image.width() == kSide && image.height() == kSide) return image.convertToFormat(QImage::Format_ARGB32);
+    const PixelRect at = fitRect(image.width(), image.height());
+    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at.x, at.y, scaled);
+    painter.end();
+    return canvas;
+}
+
+std::array<std::uint32_t, kCells> cellPixels(const QImage& fitted) {
+    const QImage argb = fitted.convertToFormat(QImage::Format_ARGB32);
+    std::array<std::uint32_t, kCells> out{};
+    for (int y = 0; y < kSide && y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < kSide && x < argb.width(); ++x)
+            out[static_cast<std::size_t>(kSide * y + x)] = static_cast<std::uint32_t>(line[x]);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // Picture files: decoding through QImage for import, BMP for export.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "conversion/convert_options.h"
 #include "grid/file_bytes.h"
 #include "platform/platform.h"
+
+class QImage;
 
 namespace lampgrid {
 
@@ -36,5 +39,12 @@ private:
 // common layout every reader takes); empty when the image has no pixels or
 // fewer than its size needs.
 std::vector<std::uint8_t> encodeBmp(const RgbImage& image);
+
+// The picture scaled into the 16 × 16 cells with its aspect kept, centred on
+// transparent margins (lampgrid-convert's --fit); one of 16 × 16 pixels as it
+// is. ARGB32.
+QImage fittedIntoCells(const QImage& image);
+// Its pixels, 0xAARRGGBB row by row from the top.
+std::array<std::uint32_t, kCells> cellPixels(const QImage& fitted);
 
 }  // namespace lampgrid
