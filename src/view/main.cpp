@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
         },
         [&form] { return form.FrameInterval > 0 ? 1000.0 / form.FrameInterval : 0.0; },
         [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
+    boardWindow.setExportDurations([&form] { return form.Durations; });
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(
