@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "outputs/bridge_frames.h"
+
 namespace lampgrid::outputs {
 
 bool FramePacer::scan(const ScanPicture& picture, std::int64_t ns) {
@@ -99,6 +101,14 @@ std::vector<Packet> OutputStream::frame(const ScanPicture& picture) {
         case SerialFraming::Mono: {
             const auto bits = bitFrame(picture, mapping_);
             out.push_back(Packet{Bytes(bits.begin(), bits.end()), 0});
+            break;
+        }
+        case SerialFraming::Bridge: {
+            // The bridge takes the whole board's 32 bytes, in the board's own order.
+            const auto bits = bitFrame(picture, Mapping{});
+            std::array<std::uint8_t, 32> board{};
+            std::copy_n(bits.begin(), std::min(bits.size(), board.size()), board.begin());
+            out.push_back(Packet{bridgePicture(board), 0});
             break;
         }
         }

@@ -201,7 +201,8 @@ void option(OutputSpec& spec, std::string_view key, std::string_view value) {
         spec.baud = static_cast<int>(*v);
     } else if (key == "protocol" && !network) {
         static const std::pair<const char*, SerialFraming> t[] = {
-            {"adalight", SerialFraming::Adalight}, {"tpm2", SerialFraming::Tpm2}, {"mono", SerialFraming::Mono}};
+            {"adalight", SerialFraming::Adalight}, {"tpm2", SerialFraming::Tpm2}, {"mono", SerialFraming::Mono},
+            {"bridge", SerialFraming::Bridge}};
         spec.framing = choice(key, value, t);
     } else {
         const bool e131 = spec.protocol == Protocol::E131;
@@ -306,6 +307,9 @@ OutputSpec parse(std::string_view url) {
             throw Bad{"no device: write the path after serial://, as serial:///dev/ttyUSB0"};
         if (rest.size() == 1) throw Bad{"no device: write the path after serial://, as serial:///dev/ttyUSB0"};
         spec.device = std::string(rest);
+        // The bridge drives the board's own wiring; a panel's layout means nothing to it.
+        if (spec.framing == SerialFraming::Bridge && !(spec.mapping == Mapping{}))
+            throw Bad{"protocol=bridge drives the board itself: it takes no layout, start, order, on or off"};
         return spec;
     }
     const std::size_t slash = rest.find('/');

@@ -11,7 +11,7 @@
 namespace lampgrid::outputs {
 
 enum class Protocol { Ddp, E131, ArtNet, Serial };
-enum class SerialFraming { Adalight, Tpm2, Mono };
+enum class SerialFraming { Adalight, Tpm2, Mono, Bridge };
 
 // How the panel is wired: the pixel its data starts at, whether its lines run
 // along rows or columns, and whether every second line runs back.

@@ -19,6 +19,15 @@
 
 namespace {
 
+// Each run of the simulator keeps what it leaves unsaved in a folder of its
+// own, so that no run reports another's kept work, and the home folder
+// stays as it was.
+void keepStateIn(QProcess& sim, const QTemporaryDir& scratch) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), scratch.filePath(QStringLiteral("state")));
+    sim.setProcessEnvironment(environment);
+}
+
 using Picture = std::vector<std::string>;  // 16 lines of '#' and '.'
 
 struct Received {
@@ -127,6 +136,7 @@ SimRun runSim(const QString& scheme, const QString& suffix, const std::string& s
     file.close();
     QProcess sim;
     sim.setWorkingDirectory(scratch.path());
+    keepStateIn(sim, scratch);
     const QString url = scheme + "://127.0.0.1:" + QString::number(receiver.localPort()) + suffix;
     sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url, "case.sim"});
     EXPECT_TRUE(sim.waitForFinished(60000));
@@ -381,6 +391,7 @@ TEST(Loopback, PacedInRealTimeFramesLeaveAtTheirVirtualTimes) {
     file.close();
     const QString url = "ddp://127.0.0.1:" + QString::number(receiver.localPort());
     QProcess sim;
+    keepStateIn(sim, scratch);
     QElapsedTimer clock;
     clock.start();
     sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url, "--output-pace", "real", scratch.filePath("case.sim")});
@@ -407,6 +418,8 @@ TEST(Loopback, PacedInRealTimeFramesLeaveAtTheirVirtualTimes) {
 TEST(Loopback, ABadOutputIsReportedAndTheRestRuns) {
     for (const char* url : {"ddp://no-such-host.invalid", "e131://127.0.0.1/0", "serial:///nonexistent/tty"}) {
         QProcess sim;
+        QTemporaryDir scratch;
+        keepStateIn(sim, scratch);
         sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url});
         sim.write("start\nprint LptOn\n");
         sim.closeWriteChannel();

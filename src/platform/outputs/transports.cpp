@@ -6,7 +6,12 @@
 #include <QSerialPort>
 #include <QUdpSocket>
 #include <QVariant>
+#include <chrono>
 #include <optional>
+#include <utility>
+#include <vector>
+
+#include "outputs/bridge_frames.h"
 
 namespace lampgrid::outputs {
 
@@ -109,7 +114,8 @@ private:
 
 class SerialTransport final : public Transport {
 public:
-    explicit SerialTransport(const OutputSpec& spec) : spec_(spec) {}
+    explicit SerialTransport(const OutputSpec& spec)
+        : spec_(spec), bridge_(spec.framing == SerialFraming::Bridge), asking_(bridge_) {}
 
     std::string open() override {
         port_ = std::make_unique<QSerialPort>(QString::fromStdString(spec_.device));
@@ -118,14 +124,20 @@ public:
         port_->setParity(QSerialPort::NoParity);
         port_->setStopBits(QSerialPort::OneStop);
         port_->setFlowControl(QSerialPort::NoFlowControl);
-        if (!port_->open(QIODevice::WriteOnly))
+        // The bridge answers: it is read until it has said its version.
+        if (!port_->open(bridge_ ? QIODevice::ReadWrite : QIODevice::WriteOnly))
             return "cannot open " + spec_.device + ": " + port_->errorString().toStdString();
         // Some boards only take their settings once open.
         port_->setBaudRate(spec_.baud);
+        if (bridge_) {
+            openedAt_ = std::chrono::steady_clock::now();
+            ask();
+        }
         return {};
     }
 
     std::string send(const Packet& p) override {
+        if (asking_) poll();
         if (port_->error() == QSerialPort::TimeoutError) port_->clearError();
         // A device that cannot keep up loses whole frames, never parts of one.
         if (port_->bytesToWrite() > kBacklog) port_->waitForBytesWritten(kWaitMs);
@@ -141,11 +153,55 @@ public:
 
     bool failureIsFinal() const override { return true; }
 
+    // The bridge's version: asked when the port opens and again every
+    // quarter second, since a board that restarts as its port opens listens
+    // only once its boot loader has given up; its answer, or that none came
+    // in kAnswerWait, is said once.
+    bool wantsPoll() const override { return asking_; }
+
+    void poll() override {
+        if (!asking_) return;
+        if (port_->waitForReadyRead(0) || port_->bytesAvailable() > 0) {
+            const QByteArray got = port_->readAll();
+            for (char c : got) {
+                if (const auto version = answer_.take(static_cast<std::uint8_t>(c))) {
+                    asking_ = false;
+                    note_ = bridgeFoundMessage(spec_.device, *version);
+                    return;
+                }
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - openedAt_ >= kAnswerWait) {
+            asking_ = false;
+            note_ = "no bridge answered on " + spec_.device +
+                    " (is the LAMPGRID bridge's firmware on it?); the pictures go on being sent";
+            return;
+        }
+        if (now - askedAt_ >= kAskEvery) ask();
+    }
+
+    std::string takeNote() override { return std::exchange(note_, std::string()); }
+
 private:
+    void ask() {
+        const std::vector<std::uint8_t> request = bridgeVersionRequest();
+        port_->write(reinterpret_cast<const char*>(request.data()), static_cast<qint64>(request.size()));
+        port_->waitForBytesWritten(kWaitMs);
+        askedAt_ = std::chrono::steady_clock::now();
+    }
+
     static constexpr qint64 kBacklog = 4096;
     static constexpr int kWaitMs = 1000;
+    static constexpr std::chrono::milliseconds kAskEvery{250};
+    static constexpr std::chrono::milliseconds kAnswerWait{3000};
     OutputSpec spec_;
+    const bool bridge_;
+    bool asking_;
     std::unique_ptr<QSerialPort> port_;
+    BridgeAnswerReader answer_;
+    std::chrono::steady_clock::time_point openedAt_, askedAt_;
+    std::string note_;
 };
 
 }  // namespace
