@@ -32,7 +32,7 @@ OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent)
     remove_ = new QPushButton(QStringLiteral("Remove"), this);
     test_ = new QPushButton(QStringLiteral("Test pattern"), this);
     note_ = new QLabel(QStringLiteral("Ticked outputs get the board's picture while \"LPT on\" runs. "
-                                      "ddp://, e131://, artnet:// or serial:///dev/…?protocol=adalight|tpm2|mono"),
+                                      "ddp://, e131://, artnet:// or serial:///dev/…?protocol=adalight|tpm2|mono|bridge"),
                        this);
     note_->setWordWrap(true);
 
