@@ -227,8 +227,9 @@ TEST_F(GpioPort, AMissingChipIsSaidOnceAndTriedAgainWhenTheOutputIsSwitchedOn) {
     EXPECT_EQ(calls[2].what, "set");
     EXPECT_EQ(reports.size(), 1u);
 
-    // Lines another program holds, and a bad pin list: said, and nothing else.
-    PpdevPort busy(device, "gpio:gpiochip8", report);
+    // Lines another program holds: said, with where to look.
+    GpioPortDevice other;
+    PpdevPort busy(other, "gpio:gpiochip8", report);
     fake_gpiod::state().requestError = EBUSY;
     busy.write(kDataRegister, 1);
     ASSERT_EQ(reports.size(), 2u);
