@@ -25,15 +25,20 @@ run_packages=(
 
 # Testing: GoogleTest and Google Benchmark, clang for fuzzing, sox for the
 # capture tests' tones, the AVR toolchain and simavr for the bridge's
-# firmware (avrdude to flash it, gpiod's tools for the GPIO port), and for the package: its tools, the checks of its
-# desktop files, and an X server to see the installed window on.
+# firmware (avrdude to flash it, gpiod's tools for the GPIO port), and for the
+# package: its tools, the checks of its desktop files and file types
+# (xdg-mime, which asks File::MimeInfo), an X server to see the installed
+# window on, and xdotool to press its keys and to draw in the real window for
+# tests/platform/bench/drawing_refresh.py.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   sox imagemagick
   gcc-avr avr-libc simavr libsimavr-dev avrdude gpiod
   xvfb xauth x11-utils libxcb1-dev
+  xdotool
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
+  xdg-utils libfile-mimeinfo-perl xdotool
 )
 
 packages=("${run_packages[@]}")

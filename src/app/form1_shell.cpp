@@ -1,6 +1,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "animation/kept_work.h"
 #include "app/form1.h"
 
 #ifndef LAMPGRID_ABOUT_ADDRESS
@@ -11,7 +12,7 @@ namespace lampgrid {
 
 const char* const Form1::kAboutAddress = LAMPGRID_ABOUT_ADDRESS;
 
-Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0) {
+Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0), Durations(1, 0) {
     for (int n = 2; n <= 6; ++n) controls.timer[n].attach(&platform.timers, n);
 }
 
@@ -43,6 +44,7 @@ void Form1::Form_Load() {
     controls.label1.text = "3,3 Hz";
     controls.cmd(12).picture = Picture::Image4;
     Frames.assign(kCells, 0);
+    Durations.assign(1, 0);
 
     writeBoardStartSequence();
     Nulreg();
@@ -52,10 +54,18 @@ void Form1::Form_Load() {
         platform.dialogs.messageBox(MessageIcon::Error, "Attention!", "Program already started!!!");
         platform.system.endProgram(1);
     }
+
+    // Changed work is copied aside now and then, so that a crash or a kill
+    // loses little of it; what earlier runs kept is offered.
+    platform.timers.setInterval(kAutosaveTimer, kAutosaveIntervalMs);
+    platform.timers.setEnabled(kAutosaveTimer, true);
+    reportKeptWork();
 }
 
 void Form1::Form_Unload() {
     Nulreg();
+    // Closing asks nothing: work that is not saved is kept instead.
+    keepUnsavedWork();
     platform.system.endProgram();
 }
 

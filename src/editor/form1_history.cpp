@@ -33,10 +33,18 @@ bool startsRun(int n, const Form1& form) {
 
 void Form1::beginCapture(UndoCapture& capture, std::initializer_list<std::pair<std::size_t, std::size_t>> windows) {
     capture.active = true;
-    capture.before = StepEnds{CurFrame, FrameCount, false, {}};
+    capture.before = stepEnds();
     capture.captionBefore = controls.caption;
+    fitDurations();
     capture.saved = saveWindows(Frames, windows);
+    // The frames the windows cover are those whose durations may change.
+    capture.savedDurations = DurationWindows{Durations.size(), {}};
+    for (auto [offset, length] : windows) {
+        for (std::size_t f = offset / kCells; f * kCells < offset + length && f < Durations.size(); ++f)
+            capture.savedDurations.saved.emplace_back(f, Durations[f]);
+    }
     capture.replaced.reset();
+    capture.replacedDurations.clear();
 }
 
 void Form1::finishCapture(UndoCapture& capture) {
@@ -44,10 +52,11 @@ void Form1::finishCapture(UndoCapture& capture) {
     capture.active = false;
     History<Store>::Step step;
     step.before = capture.before;
-    step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.after = stepEnds();
     if (capture.replaced) {
         Store& old = *capture.replaced;
-        const bool same = capture.before.frameCount == FrameCount && old == Frames;
+        const bool same =
+            capture.before.frameCount == FrameCount && old == Frames && capture.replacedDurations == Durations;
         if (!same) {
             if (capture.captionBefore != controls.caption) {
                 step.before.setsCaption = step.after.setsCaption = true;
@@ -55,17 +64,24 @@ void Form1::finishCapture(UndoCapture& capture) {
                 step.after.caption = controls.caption;
             }
             step.other = std::move(old);
+            step.swapsDurations = true;
+            step.otherDurations = std::move(capture.replacedDurations);
             history_.push(std::move(step));
         }
     } else {
         StoreDiff diff = diffFromWindows(capture.saved, Frames);
-        if (!diff.empty() || capture.before.frameCount != FrameCount) {
+        DurationsDiff durations = diffDurations(capture.savedDurations, Durations);
+        if (!diff.empty() || !durations.empty() || capture.before.frameCount != FrameCount ||
+            capture.before.allSet != AllSet) {
             step.diff = std::move(diff);
+            if (!durations.empty()) step.durationsDiff = std::move(durations);
             history_.push(std::move(step));
         }
     }
     capture.saved = {};
+    capture.savedDurations = {};
     capture.replaced.reset();
+    capture.replacedDurations.clear();
 }
 
 Form1::ClickRecord Form1::beginClickRecord(int n) {
@@ -106,11 +122,14 @@ void Form1::endClickRecord(ClickRecord record) {
 
 void Form1::endRun() { finishCapture(run_); }
 
-void Form1::storeReplaced(Store&& old) {
+void Form1::storeReplaced(Store&& old, FrameDurations&& oldDurations) {
     UndoCapture* capture = run_.active ? &run_ : click_.active ? &click_ : nullptr;
     // Only the first store a change replaced is what it was before: a
     // slideshow's later files replace its own earlier ones.
-    if (capture && !capture->replaced) capture->replaced = std::move(old);
+    if (capture && !capture->replaced) {
+        capture->replaced = std::move(old);
+        capture->replacedDurations = std::move(oldDurations);
+    }
 }
 
 void Form1::recordCell(std::size_t offset, std::uint8_t before, std::uint8_t after) {
@@ -120,14 +139,31 @@ void Form1::recordCell(std::size_t offset, std::uint8_t before, std::uint8_t aft
     diff.sizeBefore = diff.sizeAfter = Frames.size();
     diff.patches.push_back(BytePatch{offset, {before}, {after}});
     step.diff = std::move(diff);
-    step.before = step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.before = step.after = stepEnds();
     history_.push(std::move(step));
+}
+
+StepEnds Form1::stepEnds() const { return StepEnds{CurFrame, FrameCount, AllSet, false, {}}; }
+
+bool Form1::captureChanged(const UndoCapture& capture) const {
+    if (!capture.active) return false;
+    if (capture.replaced) return capture.before.frameCount != FrameCount || *capture.replaced != Frames;
+    return capture.before.frameCount != FrameCount || !diffFromWindows(capture.saved, Frames).empty();
 }
 
 void Form1::showUndoneState(const StepEnds& ends) {
     CurFrame = ends.curFrame;
     FrameCount = ends.frameCount;
     if (ends.setsCaption) controls.caption = ends.caption;
+    // The toggle goes back with the frame it filled or cleared, so that its
+    // next click does again what the undone one did.
+    AllSet = ends.allSet;
+    controls.cmd(12).picture = AllSet == 1 ? Picture::Image5 : Picture::Image4;
+    controls.cmd(12).tooltip = AllSet == 1 ? "Clear all" : "Set all";
+    showFrameState();
+}
+
+void Form1::showFrameState() {
     showFrameLabel();
     controls.cmd(21).visible = controls.cmd(22).visible = CurFrame > 1;
     controls.cmd(23).visible = controls.cmd(24).visible = FrameCount > CurFrame;
@@ -138,12 +174,16 @@ void Form1::showUndoneState(const StepEnds& ends) {
 
 void Form1::undo() {
     if (Running != 0 || MatrixOff != 0) return;
-    history_.undo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
+    endStroke();
+    fitDurations();
+    history_.undo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 
 void Form1::redo() {
     if (Running != 0 || MatrixOff != 0) return;
-    history_.redo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
+    endStroke();
+    fitDurations();
+    history_.redo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 
 }  // namespace lampgrid

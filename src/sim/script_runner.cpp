@@ -8,7 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
+#include "conversion/convert_options.h"
 #include "matrix/rounding.h"
 
 namespace lampgrid::sim {
@@ -283,6 +285,7 @@ void ScriptRunner::runLine(const std::string& raw) {
             else fail("unknown button " + w[1]);
         }
         form.Image3_MouseUp(button, 0, 0.0f, 0.0f);
+    } else if (runDrawingLine(line, w)) {
     } else if (cmd == "answer" && w.size() >= 2) {
         const std::string rest = restAfter(line, 1);
         if (rest == "cancel") sim.queueAnswer({DialogAnswer::Cancel, ""});
@@ -334,6 +337,7 @@ void ScriptRunner::runLine(const std::string& raw) {
         form.Frames[frameOffset(f) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
     } else if (cmd == "trace" && w.size() == 3 && w[1] == "port" && (w[2] == "on" || w[2] == "off")) {
         sim.setTracePort(w[2] == "on");
+    } else if (runFramesLine(w, line)) {
     } else if (cmd == "print" && w.size() >= 2) {
         print(w, restAfter(line, 1));
     } else if (cmd == "start" || cmd == "folder" || cmd == "instance" ||
@@ -342,6 +346,81 @@ void ScriptRunner::runLine(const std::string& raw) {
     } else {
         fail("cannot parse: " + line);
     }
+}
+
+bool ScriptRunner::runFramesLine(const std::vector<std::string>& w, const std::string& line) {
+    Form1& form = *form_;
+    const std::string& cmd = w[0];
+    // A number as the command takes it: one outside the animation or the
+    // durations is the command's to refuse, not a fault of the script.
+    auto number = [&](const std::string& word) {
+        long long v = 0;
+        if (!parseInt(word, v)) fail("bad number " + word);
+        return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    if (cmd == "frames" && w.size() >= 2) {
+        const std::string& what = w[1];
+        if (what == "insert" && w.size() == 2) form.frameInsert();
+        else if (what == "duplicate" && w.size() == 2) form.frameDuplicate();
+        else if (what == "delete" && w.size() == 2) form.frameDelete();
+        else if (what == "paste" && w.size() == 2) form.framePaste();
+        else if (what == "move" && w.size() == 4) form.frameMove(number(w[2]), number(w[3]));
+        else if (what == "copy" && w.size() == 4) form.frameCopy(number(w[2]), number(w[3]));
+        else fail("cannot parse: " + line);
+        return true;
+    }
+    if (cmd == "duration") {
+        if (w.size() != 3) fail("cannot parse: " + line);
+        form.setFrameDuration(number(w[1]), number(w[2]));
+        return true;
+    }
+    if (cmd == "import") {
+        // The path is the text before the options, which begin with "--".
+        std::string rest = restAfter(line, 1);
+        std::vector<std::string> options;
+        if (const std::size_t at = rest.find(" --"); at != std::string::npos) {
+            options = splitWords(rest.substr(at + 1));
+            rest.resize(at);
+        }
+        if (rest.empty()) fail("import needs a PATH");
+        if (const ParsedCommand parsed = parseImportOptions(options); !parsed.options) fail(parsed.error);
+        form.importFrames(rest, options);
+        return true;
+    }
+    return false;
+}
+
+bool ScriptRunner::printFrames(const std::string& what) {
+    if (what != "durations") return false;
+    std::string s = "durations =";
+    for (std::uint16_t d : form_->Durations) s += " " + std::to_string(d);
+    emit(s);
+    return true;
+}
+
+// The drawing tools: `tool NAME`, `press [BUTTON]`, `type TEXT`. False
+// for a line that is none of them.
+bool ScriptRunner::runDrawingLine(const std::string& line, const std::vector<std::string>& w) {
+    Form1& form = *form_;
+    if (w[0] == "tool" && w.size() == 2) {
+        const std::optional<DrawingTool> tool = drawingToolOfWord(w[1]);
+        if (!tool) fail("unknown tool " + w[1]);
+        form.chooseTool(*tool);
+    } else if (w[0] == "press" && w.size() <= 2) {
+        int button = 1;
+        if (w.size() == 2) {
+            if (w[1] == "left") button = 1;
+            else if (w[1] == "right") button = 2;
+            else if (w[1] == "middle") button = 4;
+            else fail("unknown button " + w[1]);
+        }
+        form.Image3_MouseDown(button, 0, 0.0f, 0.0f);
+    } else if (w[0] == "type") {
+        form.enterText(restAfter(line, 1));
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void ScriptRunner::printBlock(const std::string& head, const std::uint8_t* cells) {
@@ -361,7 +440,8 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
     const Controls& ui = form.controls;
     auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
     int n = 0;
-    if (what == "grid") {
+    if (printFrames(what)) {
+    } else if (what == "grid") {
         std::uint8_t cells[kCells];
         for (int c = 0; c < kCells; ++c) cells[c] = ui.cell[c] ? 1 : 0;
         printBlock("grid", cells);
@@ -405,6 +485,8 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         emit("Check1 visible=" + flag(ui.check1.visible) + " checked=" + flag(ui.check1.checked));
     } else if (what == "undo") {
         emit("undo = " + std::to_string(form.undoCount()) + " redo = " + std::to_string(form.redoCount()));
+    } else if (what == "changed") {
+        emit("changed = " + flag(form.changed()));
     } else if (what == "caption") {
         emit("caption " + quoted(ui.caption));
     } else if (what.size() == 6 && what.rfind("Timer", 0) == 0 && what[5] >= '2' && what[5] <= '6') {

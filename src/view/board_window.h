@@ -79,6 +79,12 @@ public:
     void toggle();
     // The key B in `window` shows or hides this window.
     void attachToggleKey(QWidget* window);
+    // Keys pressed here go to `window`, so that they act as they do there:
+    // one table of keys for the program.
+    void forwardKeysTo(QWidget* window) { keysTo_ = window; }
+    // The "Open kept work" button: what it does (nullptr: it is disabled).
+    void setOpenKept(std::function<void()> open);
+    QPushButton* openKeptButton() const { return openKept_; }
 
     // Brings the LEDs in line with the model now.
     void refresh();
@@ -107,6 +113,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
@@ -119,6 +126,9 @@ private:
     QLabel* source_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPushButton* openKept_ = nullptr;
+    QWidget* keysTo_ = nullptr;
+    std::function<void()> openKeptAction_;
     std::function<std::vector<std::uint8_t>()> exportFrames_;
     std::function<double()> exportFps_;
     std::function<void(const std::string&)> exportReport_;

@@ -177,12 +177,21 @@ void ComfortsTest::zoomKeysScaleTheWholeWindow() {
     const QSize base = window_->size();
     const QRect load = window_->command(17)->geometry();
     const QFont labelFont = window_->label1()->font();
+    // The keys zoom in only as far as the screen shows the window whole
+    // (the offscreen screen is 800 × 600: 125 % fits, 150 % does not).
+    const QRect room = window_->screen()->availableGeometry();
+    const int fitting =
+        Form1Window::zoomFitting(room.size(), window_->frameGeometry().size() - window_->size());
+    QCOMPARE(fitting, 125);
     QTest::keyClick(window_.get(), Qt::Key_Plus, Qt::ControlModifier);
     QCOMPARE(window_->zoom(), 125);
+    QCOMPARE(remembered, 125);
     QTest::keyClick(window_.get(), Qt::Key_Equal, Qt::ControlModifier);
-    QCOMPARE(window_->zoom(), 150);
-    QCOMPARE(remembered, 150);
+    QCOMPARE(window_->zoom(), 125);
+    QVERIFY(window_->width() <= room.width() && window_->height() <= room.height());
     QTest::keyClick(window_.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(window_->zoom(), 100);
+    QTest::keyClick(window_.get(), Qt::Key_Equal, Qt::ControlModifier);
     QCOMPARE(window_->zoom(), 125);
     window_->setZoom(200);
     QCOMPARE(window_->size(), base * 2);

@@ -143,6 +143,8 @@ private:
     // A failure the watchdog met, said at the next write of the program.
     bool unsaidFailure_ = false;
     std::string failureText_;
+    // The failure last said to the user.
+    std::string saidFailure_;
 
     // What the watchdog reads without the lock.
     std::atomic<bool> lit_{false};

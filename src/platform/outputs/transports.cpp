@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QSerialPort>
 #include <QUdpSocket>
 #include <QVariant>
@@ -30,10 +31,41 @@ std::optional<QHostAddress> resolve(const std::string& host, std::string& why) {
     return std::nullopt;
 }
 
+// Where the datagrams leave from: the address `interface` names, or the
+// first address of the interface it names, of the family wanted; with the
+// interface it belongs to, for multicast.
+struct Source {
+    QHostAddress address;
+    QNetworkInterface interface;
+};
+
+std::optional<Source> sourceOf(const std::string& interface, bool v6, std::string& why) {
+    const QString name = QString::fromStdString(interface);
+    QHostAddress literal;
+    if (literal.setAddress(name)) {
+        for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+            for (const QNetworkAddressEntry& e : i.addressEntries())
+                if (e.ip().isEqual(literal)) return Source{literal, i};
+        why = "no network interface of this machine has the address " + interface;
+        return std::nullopt;
+    }
+    const QNetworkInterface i = QNetworkInterface::interfaceFromName(name);
+    if (!i.isValid()) {
+        why = "no network interface \"" + interface + "\" on this machine";
+        return std::nullopt;
+    }
+    const auto family = v6 ? QAbstractSocket::IPv6Protocol : QAbstractSocket::IPv4Protocol;
+    for (const QNetworkAddressEntry& e : i.addressEntries())
+        if (e.ip().protocol() == family) return Source{e.ip(), i};
+    why = "network interface \"" + interface + "\" has no " + (v6 ? "IPv6" : "IPv4") + " address";
+    return std::nullopt;
+}
+
 class UdpTransport final : public Transport {
 public:
     explicit UdpTransport(const OutputSpec& spec)
-        : host_(spec.host), port_(spec.port), multicast_(spec.host == kMulticastHost) {}
+        : host_(spec.host), port_(spec.port), multicast_(spec.host == kMulticastHost), ttl_(spec.ttl),
+          interface_(spec.interface) {}
 
     std::string open() override {
         if (!multicast_) {
@@ -44,9 +76,18 @@ public:
         }
         socket_ = std::make_unique<QUdpSocket>();
         const bool v6 = !multicast_ && address_.protocol() == QAbstractSocket::IPv6Protocol;
-        if (!socket_->bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, 0))
-            return "no UDP socket: " + socket_->errorString().toStdString();
-        if (multicast_) socket_->setSocketOption(QAbstractSocket::MulticastTtlOption, QVariant(1));
+        std::optional<Source> source;
+        if (!interface_.empty()) {
+            std::string why;
+            source = sourceOf(interface_, v6, why);
+            if (!source) return why;
+        }
+        const QHostAddress from = source ? source->address : v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4;
+        if (!socket_->bind(from, 0))
+            return "no UDP socket on " + from.toString().toStdString() + ": " + socket_->errorString().toStdString();
+        // Only multicast datagrams heed it, to any group the host names.
+        socket_->setSocketOption(QAbstractSocket::MulticastTtlOption, QVariant(ttl_));
+        if (source) socket_->setMulticastInterface(source->interface);
         return {};
     }
 
@@ -66,6 +107,8 @@ private:
     QHostAddress address_;
     quint16 port_;
     bool multicast_;
+    int ttl_;
+    std::string interface_;
     std::unique_ptr<QUdpSocket> socket_;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixelFormat>
 #include <QSaveFile>
 #include <QString>
@@ -13,7 +14,11 @@
 #include <memory>
 #include <system_error>
 
+#include "animation/led_file.h"
+#include "conversion/convert_options.h"
+#include "conversion/frame_pictures.h"
 #include "platform/files/posix_files.h"
+#include "platform/pictures/picture_frames.h"
 
 namespace lampgrid {
 
@@ -118,6 +123,31 @@ std::vector<std::uint8_t> encodeBmp(const RgbImage& image) {
     return out;
 }
 
+QImage fittedIntoCells(const QImage& image) {
+    if (image.width() == kSide && image.height() == kSide) return image.convertToFormat(QImage::Format_ARGB32);
+    const PixelRect at = fitRect(image.width(), image.height());
+    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at.x, at.y, scaled);
+    painter.end();
+    return canvas;
+}
+
+std::array<std::uint32_t, kCells> cellPixels(const QImage& fitted) {
+    const QImage argb = fitted.convertToFormat(QImage::Format_ARGB32);
+    std::array<std::uint32_t, kCells> out{};
+    for (int y = 0; y < kSide && y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < kSide && x < argb.width(); ++x)
+            out[static_cast<std::size_t>(kSide * y + x)] = static_cast<std::uint32_t>(line[x]);
+    }
+    return out;
+}
+
 std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                            std::string& refusal) {
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -177,6 +207,30 @@ std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& byte
         for (int x = 0; x < out.width; ++x) out.pixels.push_back(static_cast<std::uint32_t>(line[x]) & 0xFFFFFFu);
     }
     return out;
+}
+
+std::optional<PictureFrames> QtPictures::importFrames(const std::string& path, const std::vector<std::string>& options,
+                                                      std::string& refusal) {
+    const ParsedCommand parsed = parseImportOptions(options);
+    if (!parsed.options) {
+        refusal = parsed.error;
+        return std::nullopt;
+    }
+    PosixFiles files;
+    const std::unique_ptr<FileSource> file = files.openForReading(path, refusal);
+    if (!file) return std::nullopt;
+    // Another animation's frames come with their durations.
+    if (formatOfExtension(path) == FileFormat::Led) {
+        PictureFrames frames;
+        std::optional<std::vector<std::uint8_t>> cells = readLedFile(*file, refusal, nullptr, &frames.durations);
+        if (!cells) return std::nullopt;
+        frames.cells = std::move(*cells);
+        return frames;
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = readAllBytes(*file, kPictureMaxBytes, refusal);
+    if (!bytes) return std::nullopt;
+    const QByteArray data(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
+    return picturesToFrames(data, *parsed.options, refusal);
 }
 
 std::optional<RgbImage> QtPictures::load(const std::string& path) {

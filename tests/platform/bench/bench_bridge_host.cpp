@@ -123,7 +123,7 @@ void BM_LptOn(benchmark::State& state, Board board, bool changing) {
     sent.deferScans(true);
     real.setOnWait([&sent] { sent.runDeferred(); });
     Platform bundle{tap, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
-                    base.system, base.files};
+                    base.system, base.files, base.clipboard};
     Form1 form(bundle);
     for (std::size_t c = 0; c < 256; ++c) form.Frames[c] = static_cast<std::uint8_t>((c / 16 + c) % 2);
 
