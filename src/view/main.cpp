@@ -46,11 +46,13 @@ constexpr const char* kUsage =
     "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
     "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
     "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "                  (protocol=bridge: the board itself, through the USB bridge)\n"
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
-    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
-    "LAMPGRID_AUDIO_INPUT (the sound input, by its description).\n"
+    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0, or\n"
+    "gpio:gpiochip0 for GPIO lines), LAMPGRID_AUDIO_INPUT (the sound input, by\n"
+    "its description).\n"
     "See lampgrid(1).\n";
 
 }  // namespace
