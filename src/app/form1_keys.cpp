@@ -82,8 +82,12 @@ bool Form1::frameKey(KeyAction action) {
     case KeyAction::FrameInsert: return frameInsert();
     case KeyAction::FrameDuplicate: return frameDuplicate();
     case KeyAction::FrameDelete: return frameDelete();
-    case KeyAction::FrameEarlier: return frameMove(CurFrame, CurFrame - 1);
-    case KeyAction::FrameLater: return frameMove(CurFrame, CurFrame + 1);
+    case KeyAction::FrameEarlier:
+        if (CurFrame <= 1) return refuseFrames("move frame", "the frame is the first already");
+        return frameMove(CurFrame, CurFrame - 1);
+    case KeyAction::FrameLater:
+        if (CurFrame >= FrameCount) return refuseFrames("move frame", "the frame is the last already");
+        return frameMove(CurFrame, CurFrame + 1);
     case KeyAction::FrameCopy: return frameCopy(CurFrame, CurFrame);
     case KeyAction::FramePaste: return framePaste();
     default: return false;

@@ -325,6 +325,11 @@ extensions; "-" is standard input or output, with --from / --to FORMAT.
 Inputs:  .led, .gif (every frame), .png, .bmp, .jpg, .webp (every frame)
 Outputs: .led, .gif, .png (sprite sheet), .h / .c (C array)
 
+Frames keep their own durations: a GIF's delays become a .led file's
+durations and the GIF's delays again (--fps only for frames without one);
+a C array gets NAME_FRAME_MS as an array when the frames' times differ.
+The LED-style GIFs this tool writes read back as their frames.
+
 Formats:
   --from FORMAT      read the input as FORMAT: led, gif, png, bmp, jpg, jpeg
                      or webp (needed for standard input, or a name without
@@ -344,7 +349,8 @@ Text in:
   --font FAMILY      an installed font (default: bold sans filling 16 rows)
   --step N           columns moved per frame (default 1)
 Pictures out:
-  --fps RATE         frames per second, 0.1 to 100 (default 3.3)
+  --fps RATE         frames per second, 0.1 to 100 (default 3.3), for the
+                     frames without a duration; a GIF delay it gives is none
   --style leds|pixels  round LEDs (default) or one pixel per cell, black lit
   --scale N          pixels per LED (default 8)
   --on / --off #RRGGBB  colours of lit and dark LEDs

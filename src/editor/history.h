@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -206,16 +207,23 @@ void applyMove(const FrameMove& m, Store& store, FrameDurations& durations, bool
     constexpr std::size_t kFrameCells = 256;
     const std::size_t from = forward ? m.from : m.to;
     const std::size_t to = forward ? m.to : m.from;
+    if (from == to) return;
     const auto cells = store.begin();
-    const auto times = durations.begin();
     const auto at = [](auto it, std::size_t n) { return it + static_cast<std::ptrdiff_t>(n); };
+    // The frame aside, the frames between shifted by one (a move of bytes,
+    // where a rotation would swap them one by one), the frame put back.
+    std::array<std::uint8_t, kFrameCells> moved;
+    std::copy_n(at(cells, from * kFrameCells), kFrameCells, moved.begin());
+    const std::uint16_t duration = durations[from];
     if (from < to) {
-        std::rotate(at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells), at(cells, (to + 1) * kFrameCells));
-        std::rotate(at(times, from), at(times, from + 1), at(times, to + 1));
-    } else if (to < from) {
-        std::rotate(at(cells, to * kFrameCells), at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells));
-        std::rotate(at(times, to), at(times, from), at(times, from + 1));
+        std::copy(at(cells, (from + 1) * kFrameCells), at(cells, (to + 1) * kFrameCells), at(cells, from * kFrameCells));
+        std::copy(at(durations.begin(), from + 1), at(durations.begin(), to + 1), at(durations.begin(), from));
+    } else {
+        std::copy_backward(at(cells, to * kFrameCells), at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells));
+        std::copy_backward(at(durations.begin(), to), at(durations.begin(), from), at(durations.begin(), from + 1));
     }
+    std::copy(moved.begin(), moved.end(), at(cells, to * kFrameCells));
+    durations[to] = duration;
 }
 
 // The window's state that a step puts back besides the store.

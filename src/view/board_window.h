@@ -95,6 +95,11 @@ public:
     // line). Until this is set the button is disabled.
     void setExportSource(std::function<std::vector<std::uint8_t>()> frames, std::function<double()> fps,
                          std::function<void(const std::string&)> report = nullptr);
+    // Each frame's own duration (0 for none), asked at each export beside
+    // the store; without it the frames all take the rate.
+    void setExportDurations(std::function<std::vector<std::uint16_t>()> durations) {
+        exportDurations_ = std::move(durations);
+    }
     // Writes the animation to `path` in the format its extension names, with
     // lampgrid-convert's defaults for that format; says how it went in one
     // line. Nothing is left at `path` when it fails.
@@ -131,6 +136,7 @@ private:
     std::function<void()> openKeptAction_;
     std::function<std::vector<std::uint8_t>()> exportFrames_;
     std::function<double()> exportFps_;
+    std::function<std::vector<std::uint16_t>()> exportDurations_;
     std::function<void(const std::string&)> exportReport_;
     QTimer frames_;     // repaints while the board changes, at the screen's rate
     QTimer settling_;   // saves the place once a move or resize has settled

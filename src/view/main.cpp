@@ -47,11 +47,13 @@ constexpr const char* kUsage =
     "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
     "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
     "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "                  (protocol=bridge: the board itself, through the USB bridge)\n"
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
-    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
-    "LAMPGRID_AUDIO_INPUT (the sound input, by its description).\n"
+    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0, or\n"
+    "gpio:gpiochip0 for GPIO lines), LAMPGRID_AUDIO_INPUT (the sound input, by\n"
+    "its description).\n"
     "See lampgrid(1).\n";
 
 }  // namespace
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
         },
         [&form] { return form.FrameInterval > 0 ? 1000.0 / form.FrameInterval : 0.0; },
         [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
+    boardWindow.setExportDurations([&form] { return form.Durations; });
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(

@@ -413,6 +413,106 @@ TEST_F(ConvertTest, StandardInputAndOutput) {
     EXPECT_TRUE(fromGif.out == ledText(store));
 }
 
+// ---- durations and the LED drawing -------------------------------------------
+
+// A .led file whose frames carry durations, in the letters its format
+// documents: the space after the value of a frame's first six lines becomes
+// T, four hexadecimal digits as letters of GHJKLMNPQRSUVWXY, a check letter.
+std::string timedLedText(const Store& store, const std::vector<int>& durations) {
+    static const std::string digits = "GHJKLMNPQRSUVWXY";
+    std::string text;
+    for (std::size_t f = 0; f * 256 < store.size(); ++f) {
+        std::string letters;
+        if (const int d = durations[f]; d != 0) {
+            const int n[4] = {d >> 12, (d >> 8) & 15, (d >> 4) & 15, d & 15};
+            letters = std::string("T") + digits[n[0]] + digits[n[1]] + digits[n[2]] + digits[n[3]] +
+                      digits[(n[0] + 3 * n[1] + 5 * n[2] + 7 * n[3] + 11) % 16];
+        }
+        for (std::size_t i = 0; i < 256; ++i) {
+            const char value = store[f * 256 + i] == 1 ? '1' : '0';
+            text += std::string(" ") + value + (i < letters.size() ? letters[i] : ' ') + "\r\n";
+        }
+    }
+    return text;
+}
+
+TEST_F(ConvertTest, GifDelaysBecomeDurationsAndComeBack) {
+    // ImageMagick's delays of 10, 25 and 30 hundredths (the last the one
+    // --fps 3.3 gives, so that frame has none) and one of its own default.
+    magick("-size 16x16 xc:white -fill black -draw 'point 0,0' f1.png");
+    magick("-size 16x16 xc:white -fill black -draw 'point 1,0' f2.png");
+    magick("-size 16x16 xc:white -fill black -draw 'point 2,0' f3.png");
+    magick("-delay 10 f1.png -delay 25 f2.png -delay 30 f3.png in.gif");
+    ASSERT_EQ(convert({"in.gif", "in.led"}).status, 0);
+    Store store(256 * 3, 0);
+    for (int f = 0; f < 3; ++f) store[static_cast<std::size_t>(256 * f + f)] = 1;
+    EXPECT_EQ(slurp(at("in.led")), timedLedText(store, {100, 250, 0}));
+
+    // Back into a GIF: each duration is its delay, a frame without one takes --fps.
+    const Result made = convert({"--fps", "5", "in.led", "out.gif"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(shell("identify -format '%T ' out.gif").out, "10 25 20 ");
+    ASSERT_EQ(convert({"--fps", "5", "out.gif", "back.led"}).status, 0);
+    EXPECT_EQ(slurp(at("back.led")), slurp(at("in.led")));
+}
+
+TEST_F(ConvertTest, CArraysGiveEachFrameItsTimeWhenTheTimesDiffer) {
+    const Store store = randomFrames(3, 4);
+    spit(at("timed.led"), timedLedText(store, {0, 40, 1500}));
+    spit(at("same.led"), timedLedText(store, {250, 250, 250}));
+    ASSERT_EQ(convert({"--fps", "10", "--name", "walk", "timed.led", "timed.h"}).status, 0);
+    ASSERT_EQ(convert({"--name", "walk", "same.led", "same.h"}).status, 0);
+    EXPECT_NE(slurp(at("same.h")).find("#define WALK_FRAME_MS 250\n"), std::string::npos);
+    const std::string timed = slurp(at("timed.h"));
+    EXPECT_EQ(timed.find("#define WALK_FRAME_MS"), std::string::npos);
+    spit(at("print.c"),
+         "#include <stdio.h>\n#include ARRAY\n"
+         "int main(void) {\n"
+         "  for (int f = 0; f < WALK_FRAMES; ++f) printf(\"%d \", (int)WALK_FRAME_MS[f]);\n"
+         "  return 0;\n}\n");
+    for (const char* compiler : {"cc -x c -std=c99", "c++ -x c++"}) {
+        SCOPED_TRACE(compiler);
+        const Result built = shell(std::string(compiler) + " -Wall -Wextra -Werror -DARRAY='\"timed.h\"' print.c -o print");
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(shell("./print").out, "100 40 1500 ");
+    }
+}
+
+TEST_F(ConvertTest, ItsOwnLedGifsReadBackAsTheirCells) {
+    const Store store = randomFrames(6, 9);
+    spit(at("a.led"), ledText(store));
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"the defaults", {}},
+        {"other colours", {"--on", "#00ff00", "--off", "#000040"}},
+        {"colours the other way round", {"--on", "#101010", "--off", "#f0f0f0"}},
+        {"a scale of 2", {"--scale", "2"}},
+        {"a scale of 13", {"--scale", "13"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"a.led", "a.gif"});
+        ASSERT_EQ(convert(args).status, 0);
+        std::vector<std::string> back = c.options;
+        back.insert(back.end(), {"a.gif", "back.led"});
+        const Result read = convert(back);
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_TRUE(slurp(at("back.led")) == ledText(store));
+    }
+    // Told nothing of its colours, the brighter LEDs are taken as lit.
+    ASSERT_EQ(convert({"--on", "#00ff00", "--off", "#000040", "a.led", "a.gif"}).status, 0);
+    ASSERT_EQ(convert({"a.gif", "back.led"}).status, 0);
+    EXPECT_TRUE(slurp(at("back.led")) == ledText(store));
+    // A picture of that size drawn otherwise is still refused.
+    magick("-size 128x128 xc:white -fill black -draw 'circle 60,60 70,70' other.gif");
+    const Result other = convert({"other.gif", "other.led"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.err, "lampgrid-convert: other.gif: is 128 x 128 pixels, not 16 x 16 (use --fit or --crop)\n");
+}
+
 // ---- pictures in ------------------------------------------------------------
 
 TEST_F(ConvertTest, AnimatedGifFramesAreTakenAsShown) {

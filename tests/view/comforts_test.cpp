@@ -32,6 +32,7 @@ private slots:
     void keysOfHiddenControlsDoNothing();
     void aKeyTheWindowDoesNotAnswerGoesOn();
     void undoKeysWalkTheHistory();
+    void frameKeysEditTheFrameList();
     void buttonsTakeNoFocus();
     void zoomKeysScaleTheWholeWindow();
     void paintingAtTwoHundredPercentHitsTheSameCell();
@@ -203,6 +204,30 @@ void ComfortsTest::undoKeysWalkTheHistory() {
     QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(form_->Frames[7], 1);
+}
+
+void ComfortsTest::frameKeysEditTheFrameList() {
+    QTest::keyClick(window_.get(), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/2"));
+    QVERIFY(!window_->board()->cellLit(7));
+    QTest::keyClick(window_.get(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("3/3"));
+    QTest::keyClick(window_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("1/3"));
+    QVERIFY(!window_->board()->cellLit(7));  // the dark frame is first now
+    QTest::keyClick(window_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/2"));
+    QVERIFY(!window_->board()->cellLit(7));
+    QCOMPARE(form_->Frames[7], 1);  // the first frame, inverted
+    QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("3/3"));
+    QCOMPARE(form_->Frames.size(), std::size_t{3} * kCells);
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/2"));
 }
 
 void ComfortsTest::buttonsTakeNoFocus() {

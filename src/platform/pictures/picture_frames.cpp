@@ -176,15 +176,15 @@ std::optional<std::string> decodePictures(QByteArray bytes, const PictureTaker& 
     const bool animated = reader.supportsAnimation();
     std::size_t pictures = 0;
     for (;;) {
-        // The delay after the picture about to be read.
-        const int delay = animated ? std::max(0, reader.nextImageDelay()) : 0;
         QImage image = reader.read();
         if (image.isNull()) {
             if (pictures == 0) return "is not a picture Qt can read (" + reader.errorString().toStdString() + ")";
             break;
         }
+        // How long the picture just read is shown before the next.
+        const int delay = animated ? std::max(0, reader.nextImageDelay()) : 0;
         std::string refusal;
-        if (!take(image, animated ? delay : 0, refusal)) return refusal;
+        if (!take(image, delay, refusal)) return refusal;
         ++pictures;
         if (!animated || !reader.canRead()) break;
         if (pictures >= kMaxPictureFrames) return std::string("has too many frames");

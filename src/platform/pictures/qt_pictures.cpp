@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "animation/led_file.h"
@@ -219,18 +220,28 @@ std::optional<PictureFrames> QtPictures::importFrames(const std::string& path, c
     PosixFiles files;
     const std::unique_ptr<FileSource> file = files.openForReading(path, refusal);
     if (!file) return std::nullopt;
+    try {
+        return framesOfFile(*file, path, *parsed.options, refusal);
+    } catch (const std::bad_alloc&) {
+        refusal = "there is not enough memory for its frames";
+        return std::nullopt;
+    }
+}
+
+std::optional<PictureFrames> QtPictures::framesOfFile(FileSource& file, const std::string& path,
+                                                      const ConvertOptions& options, std::string& refusal) {
     // Another animation's frames come with their durations.
     if (formatOfExtension(path) == FileFormat::Led) {
         PictureFrames frames;
-        std::optional<std::vector<std::uint8_t>> cells = readLedFile(*file, refusal, nullptr, &frames.durations);
+        std::optional<std::vector<std::uint8_t>> cells = readLedFile(file, refusal, nullptr, &frames.durations);
         if (!cells) return std::nullopt;
         frames.cells = std::move(*cells);
         return frames;
     }
-    const std::optional<std::vector<std::uint8_t>> bytes = readAllBytes(*file, kPictureMaxBytes, refusal);
+    const std::optional<std::vector<std::uint8_t>> bytes = readAllBytes(file, kPictureMaxBytes, refusal);
     if (!bytes) return std::nullopt;
     const QByteArray data(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
-    return picturesToFrames(data, *parsed.options, refusal);
+    return picturesToFrames(data, options, refusal);
 }
 
 std::optional<RgbImage> QtPictures::load(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/convert_options.h"
+#include "grid/file_bytes.h"
 #include "platform/platform.h"
 
 class QImage;
@@ -27,6 +29,10 @@ public:
     // An uncompressed 24-bit BMP, written whole or not at all.
     bool saveBmp(const std::string& path, const RgbImage& image) override;
     bool createFolder(const std::string& path) override;
+
+private:
+    std::optional<PictureFrames> framesOfFile(FileSource& file, const std::string& path, const ConvertOptions& options,
+                                              std::string& refusal);
 };
 
 // The bytes of an uncompressed 24-bit BMP of `image` (rows bottom-up, the
