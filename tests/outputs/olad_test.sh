@@ -94,18 +94,19 @@ levels() {  # levels U FROM TO
         python3 -c "import json,sys; d=json.load(sys.stdin)['dmx']; d+= [0]*512; print(' '.join(map(str, d[$2-1:$3])))"
 }
 
-# Cells 0 and 255 lit; the output on for 3 s of the script's time, then off.
+# Cells 0 and 255 lit; the output on for 8 s of the script's time (the checks
+# below read it meanwhile), then off.
 cat >"$work/show.sim" <<'EOF'
 start
 poke 1 0 1
 poke 1 255 1
 click Command19
-wait 4000
+wait 8000
 click Command19
 wait 500
 EOF
 # What the run leaves unsaved is kept in the scratch folder, not the user's.
-XDG_STATE_HOME="$work/state" ip netns exec "$src" timeout 20 "$sim" --output-pace real \
+XDG_STATE_HOME="$work/state" ip netns exec "$src" timeout 30 "$sim" --output-pace real \
     --output e131://10.231.28.2/1 \
     --output 'e131://10.231.28.2/5?channel=400&priority=150&name=LAMPGRID%20wall&sync=9&on=00ff00' \
     --output artnet://10.231.28.2/3 \
