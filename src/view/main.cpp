@@ -45,7 +45,8 @@ constexpr const char* kUsage =
     "  --output URL    also send the board's picture to LED hardware:\n"
     "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
     "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
-    "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight;\n"
+    "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "                  (protocol=bridge: the board itself, through the USB bridge);\n"
     "                  options after ?, joined by &: the wiring (layout, start,\n"
     "                  order, region, channel), colours (on, off, brightness,\n"
     "                  gamma), rate (fps, keepalive), E1.31's priority, name,\n"
@@ -53,8 +54,9 @@ constexpr const char* kUsage =
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
-    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
-    "LAMPGRID_AUDIO_INPUT (the sound input, by its description).\n"
+    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0, or\n"
+    "gpio:gpiochip0 for GPIO lines), LAMPGRID_AUDIO_INPUT (the sound input, by\n"
+    "its description).\n"
     "See lampgrid(1).\n";
 
 }  // namespace
