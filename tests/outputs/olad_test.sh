@@ -1,7 +1,8 @@
 #!/bin/bash
 # lampgrid-sim --output-pace real against OLA's olad, a receiver nobody here
 # wrote: E1.31 (with a start channel across a universe boundary, priority,
-# source name and synchronization) and Art-Net, the universe values read
+# source name and synchronization, multicast out of a named interface) and
+# Art-Net, the universe values read
 # back from olad's web server while the show runs and after "LPT off".
 #
 # olad takes no E1.31 from loopback and will not run as root, so the test
@@ -85,7 +86,7 @@ port=0
 for u in 1 2 5; do as_nobody ola_patch -d "$e131" -p $port -i -u $u; port=$((port + 1)); done
 as_nobody ola_patch -d "$artnet" -p 0 -i -u 3
 as_nobody ola_patch -d "$artnet" -p 1 -i -u 4
-for u in 6 7; do as_nobody ola_patch -d "$e131" -p $port -i -u $u; port=$((port + 1)); done
+for u in 6 7 8 9; do as_nobody ola_patch -d "$e131" -p $port -i -u $u; port=$((port + 1)); done
 
 # Channels FROM to TO of OLA's universe U, space-separated.
 levels() {  # levels U FROM TO
@@ -93,20 +94,23 @@ levels() {  # levels U FROM TO
         python3 -c "import json,sys; d=json.load(sys.stdin)['dmx']; d+= [0]*512; print(' '.join(map(str, d[$2-1:$3])))"
 }
 
-# Cells 0 and 255 lit; the output on for 3 s of the script's time, then off.
+# Cells 0 and 255 lit; the output on for 8 s of the script's time (the checks
+# below read it meanwhile), then off.
 cat >"$work/show.sim" <<'EOF'
 start
 poke 1 0 1
 poke 1 255 1
 click Command19
-wait 4000
+wait 8000
 click Command19
 wait 500
 EOF
-ip netns exec "$src" timeout 20 "$sim" --output-pace real \
+# What the run leaves unsaved is kept in the scratch folder, not the user's.
+XDG_STATE_HOME="$work/state" ip netns exec "$src" timeout 30 "$sim" --output-pace real \
     --output e131://10.231.28.2/1 \
     --output 'e131://10.231.28.2/5?channel=400&priority=150&name=LAMPGRID%20wall&sync=9&on=00ff00' \
     --output artnet://10.231.28.2/3 \
+    --output "e131://multicast/8?interface=${tag}a&ttl=2&on=0000ff" \
     "$work/show.sim" >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 sleep 2.5
@@ -119,12 +123,15 @@ check "E1.31 universe 1, pixel 1 dark" "0 0 0" "$(levels 1 4 6)"
 check "E1.31 start channel 400, pixel 0" "0 0 0 255 0" "$(levels 5 398 402)"
 check "E1.31 start channel 400, pixel 255 in the third universe" "0 255 0" "$(levels 7 145 147)"
 check "Art-Net universe 3, pixel 0" "255 0 0" "$(levels 3 1 3)"
+# Multicast to the groups of universes 8 and 9, out of the interface named.
+check "E1.31 multicast universe 8, pixel 0" "0 0 255" "$(levels 8 1 3)"
+check "E1.31 multicast universe 9, pixel 255" "0 0 255" "$(levels 9 256 258)"
 check "Art-Net universe 4, pixel 255" "255 0 0" "$(levels 4 256 258)"
 wait "$sim_pid"
 check "the simulator's status" "0" "$?"
 sleep 0.5
 # After "LPT off" every universe is dark.
-for u in 1 2 3 4 5 7; do check "universe $u dark after LPT off" "0 0 0" "$(levels $u 1 3)"; done
+for u in 1 2 3 4 5 7 8; do check "universe $u dark after LPT off" "0 0 0" "$(levels $u 1 3)"; done
 check "universe 7 dark after LPT off, pixel 255" "0 0 0" "$(levels 7 145 147)"
 if [ -s "$work/sim.err" ]; then
     echo "FAILED: the simulator said:"
