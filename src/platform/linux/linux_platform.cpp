@@ -49,7 +49,15 @@ LinuxPlatform::LinuxPlatform(Options options)
     termination::install();
 }
 
-LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
+LinuxPlatform::~LinuxPlatform() {
+    termination::setBeforeEnd(nullptr);
+    termination::setBoard(nullptr);
+}
+
+void LinuxPlatform::setBeforeEnd(std::function<void()> beforeEnd) {
+    beforeEnd_ = std::move(beforeEnd);
+    termination::setBeforeEnd(beforeEnd_);
+}
 
 Platform LinuxPlatform::platform() {
     return bundle(pictures_, files_);

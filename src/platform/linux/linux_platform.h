@@ -61,7 +61,8 @@ public:
     void setDialogParent(QWidget* parent);
     // Runs just before the program ends through endProgram(), for what must
     // still leave the process (the outputs' switch-off frames).
-    void setBeforeEnd(std::function<void()> beforeEnd) { beforeEnd_ = std::move(beforeEnd); }
+    // The same runs when a signal ends the program.
+    void setBeforeEnd(std::function<void()> beforeEnd);
     // Also told each reported line, after it went where the options say;
     // set it before anything runs that could report. Called on the thread
     // that reports.
