@@ -20,6 +20,7 @@
 #include "view/form1_window.h"
 #include "view/outputs_dialog.h"
 #include "platform/board/board_tap.h"
+#include "platform/linux/board_supervisor.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
 
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Before any thread: the board's supervisor claims the port and stays
+    // behind, and the window runs on in its child (board_supervisor.h).
+    lampgrid::LinuxPlatform::Options platformOptions;
+    platformOptions.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath());
+
     // The sound input's libraries load while Qt connects to the display.
     lampgrid::startLoadingSoundModule();
 
@@ -82,7 +88,7 @@ int main(int argc, char** argv) {
         QFontDatabase::families();
         QDBusConnection::sessionBus();
     });
-    lampgrid::LinuxPlatform linuxPlatform;
+    lampgrid::LinuxPlatform linuxPlatform(platformOptions);
     linuxPlatform.audio().prepare();
     startupHelper.join();
     // Every port write, Form1's included, passes the board's tap.

@@ -7,6 +7,7 @@
 #include <linux/ppdev.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -233,6 +234,9 @@ TEST_F(Termination, EveryOtherSignalThatEndsTheProcessDarkensTheBoardFirst) {
     std::vector<int> ending = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU,
                                 SIGIO,   SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR};
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ending.push_back(sig);
+    // Those whose default action dumps core leave none behind.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     for (int sig : ending) {
         EXPECT_EXIT(
             {

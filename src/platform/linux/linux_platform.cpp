@@ -44,6 +44,7 @@ LinuxPlatform::LinuxPlatform(Options options)
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {
+    if (options.claimedPort >= 0) port_.adoptClaimed(options.claimedPort);
     port_.setOnFirstOpen(termination::armExitHandlers);
     termination::setBoard(&port_);
     termination::install();

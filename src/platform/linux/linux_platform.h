@@ -41,6 +41,7 @@ public:
         std::string lockPath;           // empty: lampgrid.lock in defaultLockFolder()
         std::function<void(const std::string&)> report;  // one-line notes; nullptr: standard error
         bool rowWatchdog = true;  // a lit row is darkened after PpdevPort::kRowLimitNs without a write
+        int claimedPort = -1;     // the port as the board's supervisor opened and claimed it (superviseBoard)
     };
 
     LinuxPlatform();

@@ -53,6 +53,11 @@ std::string portUnavailableMessage(const std::string& path, const std::string& s
     return line + ".";
 }
 
+std::string portWriteFailedMessage(const std::string& path, int error) {
+    return "lampgrid: a write to the LED board's port " + path + " failed (" + std::strerror(error) +
+           "); the board was told to go dark, and the port is tried again every second.";
+}
+
 void PortLock::lock() {
     for (int tries = 0; !try_lock(); ++tries) {
         if (tries < 16) {
@@ -111,25 +116,37 @@ bool PpdevPort::open() {
     return opened;
 }
 
+void PpdevPort::adoptClaimed(int fd) {
+    std::lock_guard<PortLock> hold(lock_);
+    adoptedFd_ = fd;
+}
+
 bool PpdevPort::openLocked(std::string& failure) {
     if (tried_ || ended_.load()) return fd_.load() >= 0;
     tried_ = true;
-    const int fd = device_.open(path_.c_str());
-    if (fd < 0) {
-        giveUpLocked("opened", errno, failure);
-        return false;
-    }
-    fd_.store(fd);
-    // Exclusive, so that no printer driver drives the lines between our writes.
-    if (device_.ioctl(fd, PPEXCL, nullptr) < 0 || device_.ioctl(fd, PPCLAIM, nullptr) < 0) {
-        giveUpLocked("claimed", errno, failure);
-        return false;
-    }
-    claimed_ = true;
-    int forward = 0;
-    if (device_.ioctl(fd, PPDATADIR, &forward) < 0) {
-        giveUpLocked("set to output", errno, failure);
-        return false;
+    if (adoptedFd_ >= 0) {
+        // Open and claimed by the supervisor, which keeps the claim.
+        fd_.store(adoptedFd_);
+        adoptedFd_ = -1;
+        adopted_ = true;
+    } else {
+        const int fd = device_.open(path_.c_str());
+        if (fd < 0) {
+            giveUpLocked("opened", errno, failure);
+            return false;
+        }
+        fd_.store(fd);
+        // Exclusive, so that no printer driver drives the lines between our writes.
+        if (device_.ioctl(fd, PPEXCL, nullptr) < 0 || device_.ioctl(fd, PPCLAIM, nullptr) < 0) {
+            giveUpLocked("claimed", errno, failure);
+            return false;
+        }
+        claimed_ = true;
+        int forward = 0;
+        if (device_.ioctl(fd, PPDATADIR, &forward) < 0) {
+            giveUpLocked("set to output", errno, failure);
+            return false;
+        }
     }
     // Whatever the board held before is not known.
     latches_ = ColumnLatches{};
@@ -161,11 +178,13 @@ void PpdevPort::writeSequence(std::span<const PortWrite> writes) {
         const bool wasLit = lit_.load(std::memory_order_relaxed);
         for (const PortWrite& w : writes) {
             if (w.address != kDataRegister && w.address != kControlRegister) continue;
+            if (failing_ && !retryDueLocked()) break;
             if (ended_.load() || (fd_.load() < 0 && !openLocked(failure))) break;  // nothing reaches the board
             writeLocked(w.address, w.value, failure);
-            if (!failure.empty()) break;
+            if (failing_ || !failure.empty()) break;
         }
         woke = !wasLit && lit_.load(std::memory_order_relaxed);
+        if (!recovered_.empty()) failure.swap(recovered_);
     }
     // A watchdog that sleeps because the board was dark must watch again.
     if (woke && watchdogAsleep_.load()) {
@@ -190,8 +209,12 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
         r = device_.ioctl(fd, PPWCONTROL, &lines);
     }
     if (r < 0) {
-        giveUpLocked("written to", errno, failure);
+        writeFailedLocked(errno, failure);
         return;
+    }
+    if (inFailure_) {
+        inFailure_ = false;
+        recovered_ = "lampgrid: the LED board's port " + path_ + " works again.";
     }
     const int left = latches_.left(), right = latches_.right();
     latches_.apply(address, value);
@@ -206,7 +229,42 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
 
 void PpdevPort::giveUpLocked(const char* step, int error, std::string& failure) {
     closeLocked();
-    failure = portUnavailableMessage(path_, step, error);
+    // Opened again after a failed write, and failed again: tried once more
+    // a second later, said only when the output was switched on meanwhile.
+    if (inFailure_) {
+        failing_ = true;
+        retryAtNs_ = (clock_ ? clock_() : nowNs()) + kRetryNs;
+    }
+    if (!inFailure_ || sayAgain_) failure = portUnavailableMessage(path_, step, error);
+    sayAgain_ = false;
+}
+
+void PpdevPort::writeFailedLocked(int error, std::string& failure) {
+    // What the board shows now is not known: the clear sequence is tried
+    // at once, in case the failure let some writes through.
+    if (const int fd = fd_.load(); fd >= 0) {
+        for (const PortWrite& w : kColumnClearFromAnyState) {
+            unsigned char byte = w.address == kDataRegister ? w.value : ppdevControlLines(w.value);
+            if (device_.ioctl(fd, w.address == kDataRegister ? PPWDATA : PPWCONTROL, &byte) < 0) break;
+        }
+    }
+    // The supervisor's descriptor is kept, since its claim stands: it is
+    // written again. A port of our own is closed and opened again.
+    if (!adopted_) closeLocked();
+    latches_ = ColumnLatches{};
+    lit_.store(false);
+    if (!inFailure_ || sayAgain_) failure = portWriteFailedMessage(path_, error);
+    inFailure_ = true;
+    sayAgain_ = false;
+    failing_ = true;
+    retryAtNs_ = (clock_ ? clock_() : nowNs()) + kRetryNs;
+}
+
+bool PpdevPort::retryDueLocked() {
+    if ((clock_ ? clock_() : nowNs()) < retryAtNs_) return false;
+    failing_ = false;
+    if (fd_.load() < 0) tried_ = false;
+    return true;
 }
 
 void PpdevPort::closeLocked() {
@@ -217,11 +275,15 @@ void PpdevPort::closeLocked() {
     device_.close(fd);
     fd_.store(-1);
     claimed_ = false;
+    adopted_ = false;
 }
 
 void PpdevPort::outputSwitchedOn() {
     std::lock_guard<PortLock> hold(lock_);
     if (fd_.load() < 0) tried_ = false;
+    // Tried at once, and a failure is said again.
+    failing_ = false;
+    sayAgain_ = true;
 }
 
 bool PpdevPort::lockWithin(std::int64_t ns) {
@@ -333,9 +395,11 @@ void PpdevPort::watch() {
             !darkenLocked() && fd_.load() >= 0) {
             const int error = errno;
             std::string failure;
-            giveUpLocked("written to", error, failure);
-            failureText_ = failure;
-            unsaidFailure_ = true;
+            writeFailedLocked(error, failure);
+            if (!failure.empty()) {
+                failureText_ = failure;
+                unsaidFailure_ = true;
+            }
         }
         lock_.unlock();
     }

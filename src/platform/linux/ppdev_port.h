@@ -43,6 +43,9 @@ constexpr std::uint8_t ppdevControlLines(std::uint8_t value) { return static_cas
 
 // The one line said when the port cannot be used: device, reason, fix.
 std::string portUnavailableMessage(const std::string& path, const std::string& step, int error);
+// The one line said when a port that worked fails: what failed, and what
+// the port does about it.
+std::string portWriteFailedMessage(const std::string& path, int error);
 
 // A lock that a signal handler may try: one atomic flag, nothing else. The
 // port holds it for one write, or one row's few writes, at a time, so a thread
@@ -67,6 +70,8 @@ public:
     // board's LEDs take their multiplexed current for a few milliseconds,
     // not for as long as a dialog stays open.
     static constexpr std::int64_t kRowLimitNs = 4'000'000;
+    // How often a port whose writes failed is tried again.
+    static constexpr std::int64_t kRetryNs = 1'000'000'000;
 
     // The device is opened and claimed at the first write, not before:
     // claiming makes the kernel set the control lines to its own idea of a
@@ -80,6 +85,11 @@ public:
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
+
+    // Takes over a descriptor of the port that is open and claimed already
+    // (by the board's supervisor, which keeps the claim): the first write
+    // uses it rather than opening the device. Before the first write.
+    void adoptClaimed(int fd);
 
     // Opens and claims the port now, unless that was tried already.
     bool open();
@@ -95,6 +105,8 @@ public:
     void writeSequence(std::span<const PortWrite> writes) override;
 
     // A port given up, or never had, is opened again at the next write.
+    // After a failed write that happens by itself: the first write a
+    // kRetryNs after the failure tries the port again.
     void outputSwitchedOn() override;
 
     // Clears both column registers at once (kColumnClearFromAnyState) from
@@ -113,10 +125,16 @@ public:
     // Called once, right after the port has been opened for the first time.
     void setOnFirstOpen(std::function<void()> hook) { onFirstOpen_ = std::move(hook); }
 
+    // The clock the retries are timed by; CLOCK_MONOTONIC unless a test
+    // puts in its own.
+    void setClock(std::int64_t (*clock)()) { clock_ = clock; }
+
 private:
     bool openLocked(std::string& failure);
     void writeLocked(std::uint32_t address, std::uint8_t value, std::string& failure);
     void giveUpLocked(const char* step, int error, std::string& failure);
+    void writeFailedLocked(int error, std::string& failure);
+    bool retryDueLocked();
     void closeLocked();
     bool darkenLocked();
     bool lockWithin(std::int64_t ns);
@@ -134,6 +152,16 @@ private:
     std::atomic<int> fd_{-1};
     bool tried_ = false;
     bool claimed_ = false;
+    int adoptedFd_ = -1;  // the supervisor's claimed descriptor, not used yet
+    bool adopted_ = false;  // fd_ is that descriptor: closed, never released
+    // Since a write failed: nothing is written before retryAtNs_, and the
+    // port's failures are not said again until a write works.
+    bool failing_ = false;
+    bool inFailure_ = false;
+    bool sayAgain_ = false;  // the output was switched on again: the next failure is said
+    std::int64_t retryAtNs_ = 0;
+    std::int64_t (*clock_)() = nullptr;
+    std::string recovered_;  // said at the end of the write that found the port working again
     bool everOpened_ = false;
     std::atomic<bool> ended_{false};
     ColumnLatches latches_;

@@ -8,7 +8,11 @@
 // WAY: exit, quick_exit, terminate, abort, sigterm, sigint, segv,
 // bad_alloc, bad_alloc_noexcept, close, display (waits for the display to go
 // away), stall (a handler that blocks for 200 ms, then closes), modal (a
-// message box open for 300 ms, some more scans, then the close button).
+// message box open for 300 ms, some more scans, then the close button), run
+// (goes on until something from outside ends it, at most 30 s).
+//
+// With LAMPGRID_SUPERVISED=1 in the environment it starts as the program
+// does, under the board's supervisor.
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/linux/board_supervisor.h"
 #include "platform/linux/linux_platform.h"
 #include "view/form1_window.h"
 
@@ -44,9 +49,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string way = argv[1];
+    lampgrid::LinuxPlatform::Options options;
+    if (const char* supervised = std::getenv("LAMPGRID_SUPERVISED"); supervised && *supervised == '1')
+        options.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath());
     QApplication app(argc, argv);
 
-    lampgrid::LinuxPlatform::Options options;
     options.lockPath = argv[2];
     lampgrid::LinuxPlatform linuxPlatform(options);
     lampgrid::Platform platform = linuxPlatform.platform();
@@ -80,6 +87,7 @@ int main(int argc, char** argv) {
         if (way == "bad_alloc") allocateTooMuch();
         if (way == "bad_alloc_noexcept") [] () noexcept { allocateTooMuch(); }();
         if (way == "close") window.close();
+        if (way == "run") QTimer::singleShot(30'000, [&window] { window.close(); });
         if (way == "stall") {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             window.close();

@@ -1,0 +1,186 @@
+#include "platform/linux/board_supervisor.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/linux/ppdev_port.h"
+#include "platform/linux/realtime.h"
+#include "port/board_protocol.h"
+
+namespace lampgrid {
+
+namespace {
+
+int g_port = -1;
+pid_t g_child = -1;
+bool g_supervised = false;
+
+int ppdevCall(int fd, unsigned long request, void* arg) {
+    int r;
+    do r = ::ioctl(fd, request, arg);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// The board's way out: nothing is known of the last writes. System calls
+// only, so that a signal handler may make them.
+void clearBoard() {
+    if (g_port < 0) return;
+    for (const PortWrite& w : kColumnClearFromAnyState) {
+        unsigned char byte = w.address == kDataRegister ? w.value : ppdevControlLines(w.value);
+        ppdevCall(g_port, w.address == kDataRegister ? PPWDATA : PPWCONTROL, &byte);
+    }
+}
+
+[[noreturn]] void endAs(int status) {
+    clearBoard();
+    if (g_port >= 0) {
+        ppdevCall(g_port, PPRELEASE, nullptr);
+        ::close(g_port);
+        g_port = -1;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    // Killed: by the same signal, without a core of the supervisor's own.
+    const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// An end asked of the supervisor by another process (a session ending, kill)
+// is the window's to carry out: it keeps what the user has not saved. The
+// terminal sends its own to the whole group, the window included.
+void onEndRequest(int sig, siginfo_t* info, void*) {
+    const int saved = errno;
+    if (info->si_code <= 0 && info->si_pid != g_child && g_child > 0) kill(g_child, sig);
+    errno = saved;
+}
+
+// Any other end of the supervisor darkens the board first; the window then
+// hears of it through its parent-death signal.
+void onFatal(int sig) {
+    clearBoard();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void takeSignals() {
+    struct sigaction end {};
+    end.sa_sigaction = onEndRequest;
+    sigemptyset(&end.sa_mask);
+    end.sa_flags = SA_SIGINFO | SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(sig, &end, nullptr);
+
+    struct sigaction fatal {};
+    fatal.sa_handler = onFatal;
+    sigfillset(&fatal.sa_mask);
+    fatal.sa_flags = SA_RESTART;
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU, SIGIO, SIGSYS, SIGTRAP, SIGSTKFLT,
+                    SIGPWR, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(sig, &fatal, nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &fatal, nullptr);
+
+    // It never reads the terminal nor writes to a pipe.
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
+}
+
+// Whether a shell's job control looks after this process: it has a
+// controlling terminal, whose session runs its process group.
+bool underJobControl() {
+    const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return false;
+    const pid_t foreground = tcgetpgrp(tty);
+    ::close(tty);
+    return foreground > 0 && getsid(0) == getsid(foreground);
+}
+
+[[noreturn]] void supervise() {
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(g_child, &status, WUNTRACED | WCONTINUED);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            endAs(W_EXITCODE(1, 0));
+        }
+        // Stopped: dark until it goes on, and then its own rows light the
+        // board again. A stop from the terminal stops the supervisor too, so
+        // that the shell sees the job stopped; its SIGCONT goes to both.
+        if (WIFSTOPPED(status)) {
+            clearBoard();
+            const int sig = WSTOPSIG(status);
+            if ((sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) && underJobControl()) raise(SIGSTOP);
+            continue;
+        }
+        if (WIFCONTINUED(status)) continue;
+        endAs(status);
+    }
+}
+
+}  // namespace
+
+int superviseBoard(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int forward = 0;
+    if (ppdevCall(fd, PPEXCL, nullptr) < 0 || ppdevCall(fd, PPCLAIM, nullptr) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (ppdevCall(fd, PPDATADIR, &forward) < 0) {
+        ppdevCall(fd, PPRELEASE, nullptr);
+        ::close(fd);
+        return -1;
+    }
+    g_port = fd;
+    // Claiming set the lines to the kernel's idea of rest; whatever the board
+    // made of that, it is dark until the program's start sequence.
+    clearBoard();
+
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        ppdevCall(fd, PPRELEASE, nullptr);
+        ::close(fd);
+        g_port = -1;
+        return -1;
+    }
+    if (child == 0) {
+        g_port = -1;
+        g_supervised = true;
+        // A supervisor gone (killed itself) asks the window to end, which
+        // darkens the board and keeps unsaved work.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) raise(SIGTERM);
+        return fd;
+    }
+    g_child = child;
+    // Woken on time when the machine is busy, where the system grants it:
+    // it sleeps in waitpid all the time but the moment it matters.
+    sched_param param{};
+    param.sched_priority = std::min(RealtimeScheduling::kPriority + 1, sched_get_priority_max(SCHED_FIFO));
+    sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
+    takeSignals();
+    supervise();
+}
+
+bool boardSupervised() { return g_supervised; }
+
+}  // namespace lampgrid
