@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     // Before any thread: the board's supervisor claims the port and stays
     // behind, and the window runs on in its child (board_supervisor.h).
     lampgrid::LinuxPlatform::Options platformOptions;
-    platformOptions.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath());
+    platformOptions.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath(), argv);
 
     // The sound input's libraries load while Qt connects to the display.
     lampgrid::startLoadingSoundModule();

@@ -111,6 +111,7 @@ public:
         env.push_back("FAKE_PPDEV_LIVE=" + live_);
         env.push_back("FAKE_PPDEV_MAXREC=2000000");
         env.push_back("LAMPGRID_PORT=" + port_);
+        env.push_back("FAKE_PPDEV_FAILFILE=" + failFile());
         env.push_back("LAMPGRID_SUPERVISED=1");
         env.push_back("QT_QPA_PLATFORM=offscreen");
         env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
@@ -135,6 +136,8 @@ public:
     }
 
     pid_t supervisor() const { return pid_; }
+    // While this file exists, every request to the port fails with EIO.
+    std::string failFile() const { return dir_.filePath("fail").toStdString(); }
     pid_t window() const { return window_; }
 
     std::vector<Record> records() const {
@@ -280,6 +283,53 @@ TEST(BoardSupervisor, EverySignalThatEndsTheWindowLeavesTheBoardDark) {
         EXPECT_FALSE(end.litAtEnd) << strsignal(sig);
         EXPECT_LE(end.longestLitNs, kLitLimitNs) << strsignal(sig) << ": " << describe(end, sentNs);
     }
+}
+
+// A port whose writes start failing: the clear sequence is tried at once,
+// then nothing for a second, then the port is tried again, once a second,
+// and the refresh lights the board again when it works.
+TEST(BoardSupervisor, APortWhoseWritesFailIsTriedAgainEverySecond) {
+    SupervisedProgram program;
+    ASSERT_TRUE(program.start());
+    std::ofstream(program.failFile()).flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::remove(program.failFile().c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<Record> records = program.records();
+    ::kill(program.supervisor(), SIGTERM);
+    ASSERT_NE(program.wait(), -1);
+
+    std::vector<std::size_t> failed;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].kind == 'f') failed.push_back(i);
+    ASSERT_GE(failed.size(), 2u) << "no write failed";
+    // The first failure, then the clear sequence tried straight after it
+    // (its first write, the data register's 0, fails too).
+    const Record& first = records[failed[0]];
+    const Record& clear = records[failed[1]];
+    EXPECT_EQ(clear.value, 0) << "the data register's 0";
+    EXPECT_LT(clear.ns - first.ns, 1'000'000u);
+    // Tried again by itself about once a second: a failure (or the one
+    // write that found it mended) some 1, 2 s after the first.
+    std::vector<std::uint64_t> attempts;
+    for (std::size_t k = 2; k < failed.size(); ++k) {
+        const std::uint64_t at = records[failed[k]].ns;
+        if (attempts.empty() || at - attempts.back() > 500'000'000) attempts.push_back(at);
+    }
+    ASSERT_GE(attempts.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(attempts[0] - first.ns) / 1e9, 1.0, 0.2);
+    for (std::size_t k = 1; k < attempts.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(attempts[k] - attempts[k - 1]) / 1e9, 1.0, 0.2);
+    // Working again: the refresh's rows after the last failure.
+    std::size_t litAfter = 0;
+    ColumnLatches latches;
+    for (std::size_t i = failed.back() + 1; i < records.size(); ++i) {
+        if (records[i].kind != 'D' && records[i].kind != 'C') continue;
+        latches.apply(records[i].kind == 'D' ? kDataRegister : kControlRegister,
+                      static_cast<std::uint8_t>(records[i].value));
+        if (latches.left() == 0xFF && latches.right() == 0xFF) ++litAfter;
+    }
+    EXPECT_GT(litAfter, 100u) << "the board was not lit again";
 }
 
 }  // namespace

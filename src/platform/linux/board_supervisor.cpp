@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/realtime.h"
@@ -22,6 +24,8 @@
 namespace lampgrid {
 
 namespace {
+
+constexpr const char* kClaimedPortVariable = "LAMPGRID_CLAIMED_PORT";
 
 int g_port = -1;
 pid_t g_child = -1;
@@ -136,7 +140,26 @@ bool underJobControl() {
 
 }  // namespace
 
-int superviseBoard(const std::string& path) {
+int superviseBoard(const std::string& path, char** argv) {
+    // The window's process, started again by its supervisor: the port is
+    // the descriptor it was handed.
+    if (const char* handed = std::getenv(kClaimedPortVariable)) {
+        char* end = nullptr;
+        const long fd = std::strtol(handed, &end, 10);
+        unsetenv(kClaimedPortVariable);
+        if (end && *end == '\0' && fd >= 0 && fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
+            fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+            g_supervised = true;
+            return static_cast<int>(fd);
+        }
+        return -1;
+    }
+
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0 || !argv || !argv[0]) return -1;
+    self[length] = '\0';
+
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
     int forward = 0;
@@ -163,13 +186,19 @@ int superviseBoard(const std::string& path) {
         return -1;
     }
     if (child == 0) {
-        g_port = -1;
-        g_supervised = true;
         // A supervisor gone (killed itself) asks the window to end, which
         // darkens the board and keeps unsaved work.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) raise(SIGTERM);
-        return fd;
+        // The program again, from the start, with the claimed port open.
+        char number[16];
+        const int n = std::snprintf(number, sizeof number, "%d", fd);
+        if (n > 0) {
+            fcntl(fd, F_SETFD, 0);
+            setenv(kClaimedPortVariable, number, 1);
+            execv(self, argv);
+        }
+        _exit(127);
     }
     g_child = child;
     // Woken on time when the machine is busy, where the system grants it:

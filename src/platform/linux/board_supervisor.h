@@ -11,17 +11,19 @@
 
 namespace lampgrid {
 
-// Opens and claims the port at `path`, darkens the board and forks. Returns
-// in the child only, with the claimed descriptor, which the child's port
-// takes over (LinuxPlatform::Options::claimedPort). The parent stays behind
-// as the supervisor until the child ends, and then ends as the child did.
+// Opens and claims the port at `path`, darkens the board and starts the
+// program again (`argv`, the program's own) as its child, handing it the
+// claimed descriptor. Returns in that child only, with the descriptor, which
+// its port takes over (LinuxPlatform::Options::claimedPort). The parent
+// stays behind as the supervisor until the child ends, and then ends as the
+// child did.
 //
 // Returns -1 without forking when the port cannot be had (the program then
 // opens it itself, as it would without a supervisor, and reports why) or
 // when no child can be started.
 //
 // Call it first thing in main, before any thread is started.
-int superviseBoard(const std::string& path);
+int superviseBoard(const std::string& path, char** argv);
 
 // Whether the calling process runs under a supervisor of the board.
 bool boardSupervised();

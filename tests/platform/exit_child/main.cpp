@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const std::string way = argv[1];
     lampgrid::LinuxPlatform::Options options;
     if (const char* supervised = std::getenv("LAMPGRID_SUPERVISED"); supervised && *supervised == '1')
-        options.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath());
+        options.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath(), argv);
     QApplication app(argc, argv);
 
     options.lockPath = argv[2];
