@@ -10,7 +10,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
@@ -96,7 +100,7 @@ public:
         }
     }
 
-    bool start() {
+    bool start(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string var = *e;
@@ -115,6 +119,7 @@ public:
         env.push_back("LAMPGRID_SUPERVISED=1");
         env.push_back("QT_QPA_PLATFORM=offscreen");
         env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+        env.insert(env.end(), extra.begin(), extra.end());
         std::vector<char*> envp;
         for (std::string& var : env) envp.push_back(var.data());
         envp.push_back(nullptr);
@@ -330,6 +335,84 @@ TEST(BoardSupervisor, APortWhoseWritesFailIsTriedAgainEverySecond) {
         if (latches.left() == 0xFF && latches.right() == 0xFF) ++litAfter;
     }
     EXPECT_GT(litAfter, 100u) << "the board was not lit again";
+}
+
+// A receiver of E1.31 on the loopback, with the time each packet came.
+class E131Receiver {
+public:
+    E131Receiver() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        socklen_t length = sizeof at;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length);
+        port_ = ntohs(at.sin_port);
+    }
+    ~E131Receiver() { ::close(fd_); }
+    int port() const { return port_; }
+
+    struct Packet {
+        std::int64_t ns;
+        std::vector<std::uint8_t> bytes;
+        // From the standard's layout: the framing layer's options at 112,
+        // the property values (start code, then the channels) from 125.
+        bool terminated() const { return bytes.size() > 112 && (bytes[112] & 0x40) != 0; }
+        bool dark() const {
+            if (bytes.size() <= 126) return false;
+            for (std::size_t i = 126; i < bytes.size(); ++i)
+                if (bytes[i] != 0) return false;
+            return true;
+        }
+    };
+
+    // Every packet that comes within `ms`.
+    std::vector<Packet> receive(int ms) {
+        std::vector<Packet> packets;
+        const std::int64_t until = nowNs() + static_cast<std::int64_t>(ms) * 1'000'000;
+        for (;;) {
+            const std::int64_t left = until - nowNs();
+            if (left <= 0) break;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left / 1'000'000) + 1) <= 0) continue;
+            std::uint8_t buffer[1500];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) packets.push_back({nowNs(), std::vector<std::uint8_t>(buffer, buffer + n)});
+        }
+        return packets;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A signal that ends the window lets its outputs go dark and say that the
+// stream has ended, within 50 ms, before the process ends.
+TEST(BoardSupervisor, ASignalEndsTheOutputsStreamsWithinFiftyMilliseconds) {
+    for (int sig : {SIGUSR1, SIGTERM, SIGRTMIN}) {
+        E131Receiver receiver;
+        SupervisedProgram program;
+        ASSERT_TRUE(program.start({"LAMPGRID_TEST_OUTPUT=e131://127.0.0.1:" + std::to_string(receiver.port())}));
+        const std::vector<E131Receiver::Packet> before = receiver.receive(200);
+        ASSERT_FALSE(before.empty()) << strsignal(sig) << ": nothing was sent";
+        EXPECT_FALSE(before.back().dark()) << strsignal(sig) << ": the frame is fully lit";
+        const std::int64_t sentNs = nowNs();
+        ::kill(program.window(), sig);
+        const std::vector<E131Receiver::Packet> after = receiver.receive(400);
+        ASSERT_NE(program.wait(), -1);
+        std::int64_t darkNs = -1, terminatedNs = -1;
+        for (const E131Receiver::Packet& p : after) {
+            if (p.dark() && darkNs < 0) darkNs = p.ns - sentNs;
+            if (p.terminated() && terminatedNs < 0) terminatedNs = p.ns - sentNs;
+        }
+        ASSERT_GE(darkNs, 0) << strsignal(sig) << ": no dark frame";
+        ASSERT_GE(terminatedNs, 0) << strsignal(sig) << ": no stream-terminated packet";
+        EXPECT_LE(darkNs, 50'000'000) << strsignal(sig);
+        EXPECT_LE(terminatedNs, 50'000'000) << strsignal(sig);
+        RecordProperty(std::string("terminated_after_us_") + std::to_string(sig), static_cast<int>(terminatedNs / 1000));
+    }
 }
 
 }  // namespace

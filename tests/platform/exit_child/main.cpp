@@ -12,7 +12,8 @@
 // (goes on until something from outside ends it, at most 30 s).
 //
 // With LAMPGRID_SUPERVISED=1 in the environment it starts as the program
-// does, under the board's supervisor.
+// does, under the board's supervisor; LAMPGRID_TEST_OUTPUT=URL sends the
+// board's picture to that output as well, as the program does.
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,12 +26,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/board/board_tap.h"
 #include "platform/linux/board_supervisor.h"
+#include "platform/outputs/board_outputs.h"
 #include "platform/linux/linux_platform.h"
 #include "view/form1_window.h"
 
@@ -56,7 +60,21 @@ int main(int argc, char** argv) {
 
     options.lockPath = argv[2];
     lampgrid::LinuxPlatform linuxPlatform(options);
-    lampgrid::Platform platform = linuxPlatform.platform();
+    lampgrid::BoardTap boardTap(linuxPlatform, linuxPlatform);
+    const char* outputUrl = std::getenv("LAMPGRID_TEST_OUTPUT");
+    lampgrid::Platform platform = outputUrl ? boardTap.wrap(linuxPlatform.platform()) : linuxPlatform.platform();
+    std::optional<lampgrid::outputs::BoardOutputs> outputs;
+    if (outputUrl) {
+        outputs.emplace(lampgrid::outputs::BoardOutputs::Options{
+            lampgrid::outputs::installationCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
+        outputs->add(outputUrl);
+        boardTap.addObserver(&*outputs);
+        outputs->deferScans(true);
+        linuxPlatform.setOnWait([&outputs] { outputs->runDeferred(); });
+        linuxPlatform.setBeforeEnd([&outputs] {
+            outputs->finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        });
+    }
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
     lampgrid::view::Form1Window window(form);
