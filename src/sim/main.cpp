@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "grid/report_line.h"
 #include "platform/outputs/board_outputs.h"
 #include "sim/script_runner.h"
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     std::optional<QCoreApplication> app;
     if (!outputUrls.empty()) app.emplace(argc, argv);
     lampgrid::outputs::BoardOutputs outputs({lampgrid::outputs::simulatorCid(), 0,
-                                             [](const std::string& line) { std::cerr << line << "\n"; }});
+                                             [](const std::string& line) { std::cerr << lampgrid::reportLine(line) << "\n"; }});
     for (const std::string& url : outputUrls) outputs.add(url);
 
     lampgrid::sim::ScriptRunner runner(std::move(lines), std::filesystem::current_path().string(), std::cout);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "grid/report_line.h"
 #include "platform/linux/termination.h"
 
 namespace lampgrid {
@@ -34,8 +35,10 @@ LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options{}) {}
 LinuxPlatform::LinuxPlatform(Options options)
     : report_([this, to = options.report ? std::move(options.report) : Report(toStandardError)](
                   const std::string& line) {
-          to(line);
-          if (listener_) listener_(line);
+          // Whatever the line quotes from outside shows as text, on one line.
+          const std::string shown = reportLine(line);
+          to(shown);
+          if (listener_) listener_(shown);
       }),
       events_(sync_, report_),
       timers_(sync_),

@@ -60,6 +60,9 @@ public:
     // (a switch-off) is never dropped for a later one.
     void hand(std::vector<Packet> packets, bool mustGo = false);
 
+    // Whether the last frame it tried to send failed (a network that is
+    // not there), and so every one since the last that went.
+    bool failing() const { return failing_.load(); }
     // A failure seen on the thread since the last call, once; empty if none.
     std::string takeFailure();
     // Waits until everything handed has been sent, at most until `deadline`.
@@ -91,6 +94,7 @@ private:
     std::string failure_;             // the message not yet taken
     std::atomic<bool> failed_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> failing_{false};
 
     std::atomic<std::uint64_t> sent_{0};
     std::atomic<std::uint64_t> dropped_{0};
