@@ -274,12 +274,13 @@ TEST(BoardSupervisor, EverySignalThatEndsTheWindowLeavesTheBoardDark) {
     for (int sig : ending) {
         SupervisedProgram program;
         ASSERT_TRUE(program.start()) << strsignal(sig) << ": the refresh never lit the board";
-        const std::int64_t sentNs = nowNs();
+        std::int64_t sentNs = nowNs();
         ::kill(program.window(), sig);
         // A closed pipe ends nothing: the window goes on until asked to end.
         if (sig == SIGPIPE) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_NE(program.windowState(), 0) << "ended by SIGPIPE";
+            sentNs = nowNs();
             ::kill(program.supervisor(), SIGTERM);
         }
         ASSERT_NE(program.wait(), -1) << strsignal(sig) << ": the program did not end";
