@@ -308,7 +308,8 @@ bool showsAlike(const Controls& a, const Controls& b) {
            a.picture1Visible == b.picture1Visible && a.canvas.pixels == b.canvas.pixels &&
            a.canvas.background.width == b.canvas.background.width &&
            a.canvas.background.height == b.canvas.background.height &&
-           a.canvas.background.pixels == b.canvas.background.pixels && a.caption == b.caption && a.cell == b.cell;
+           a.canvas.background.pixels == b.canvas.background.pixels && a.caption == b.caption && a.cell == b.cell &&
+           a.loadPercent == b.loadPercent;
 }
 
 }  // namespace
@@ -343,7 +344,13 @@ void Form1Window::sync() {
 
     board_->showCells(model.cell);
 
-    if (all || shown_.caption != model.caption) setWindowTitle(text(model.caption));
+    if (all || shown_.caption != model.caption || shown_.loadPercent != model.loadPercent) {
+        // A long Load says how far it has come, in the title, where the
+        // caption comes back when it ends.
+        setWindowTitle(model.loadPercent < 0
+                           ? text(model.caption)
+                           : QStringLiteral("Loading… %1 % (Esc cancels) - %2").arg(model.loadPercent).arg(text(model.caption)));
+    }
     shown_ = model;
     shownKnown_ = true;
 }
