@@ -1,9 +1,13 @@
 #include "platform/linux/board_supervisor.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/ppdev.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,11 +15,13 @@
 #include <unistd.h>
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/realtime.h"
@@ -26,10 +32,19 @@ namespace lampgrid {
 namespace {
 
 constexpr const char* kClaimedPortVariable = "LAMPGRID_CLAIMED_PORT";
+constexpr const char* kBoardStateVariable = "LAMPGRID_BOARD_STATE";
+
+// A row still lit this long after it went up, with no write since, is the
+// supervisor's to darken: a little longer than the window's own watchdog
+// takes, which does it in the normal way of things.
+constexpr std::int64_t kRowLimitNs = PpdevPort::kRowLimitNs + 500'000;
+// How long it sleeps over a dark board at most before it looks again.
+constexpr std::int64_t kDarkSleepNs = 1'000'000'000;
 
 int g_port = -1;
 pid_t g_child = -1;
 bool g_supervised = false;
+SharedBoardState* g_state = nullptr;
 
 int ppdevCall(int fd, unsigned long request, void* arg) {
     int r;
@@ -116,10 +131,25 @@ bool underJobControl() {
     return foreground > 0 && getsid(0) == getsid(foreground);
 }
 
-[[noreturn]] void supervise() {
+std::int64_t nowNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Sleeps until `ns` with SIGCHLD let through, which ends it early.
+void sleepUntil(std::int64_t ns, const sigset_t& unblocked) {
+    const std::int64_t left = std::max<std::int64_t>(ns - nowNs(), 0);
+    const timespec rel{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    ppoll(nullptr, 0, &rel, &unblocked);
+}
+
+// Takes what the child's state has become; returns false while it is stopped.
+bool reap(bool& stopped) {
     for (;;) {
         int status = 0;
-        const pid_t r = waitpid(g_child, &status, WUNTRACED | WCONTINUED);
+        const pid_t r = waitpid(g_child, &status, WNOHANG | WUNTRACED | WCONTINUED);
+        if (r == 0) return !stopped;
         if (r < 0) {
             if (errno == EINTR) continue;
             endAs(W_EXITCODE(1, 0));
@@ -129,12 +159,80 @@ bool underJobControl() {
         // that the shell sees the job stopped; its SIGCONT goes to both.
         if (WIFSTOPPED(status)) {
             clearBoard();
+            stopped = true;
             const int sig = WSTOPSIG(status);
             if ((sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) && underJobControl()) raise(SIGSTOP);
             continue;
         }
-        if (WIFCONTINUED(status)) continue;
+        if (WIFCONTINUED(status)) {
+            stopped = false;
+            continue;
+        }
         endAs(status);
+    }
+}
+
+void onChild(int) {}
+
+[[noreturn]] void supervise() {
+    // SIGCHLD wakes every sleep below; it is blocked but in them, so none
+    // comes between a look at the child and the sleep that follows.
+    struct sigaction child {};
+    child.sa_handler = onChild;
+    sigemptyset(&child.sa_mask);
+    child.sa_flags = 0;
+    sigaction(SIGCHLD, &child, nullptr);
+    sigset_t blockChild, unblocked;
+    sigemptyset(&blockChild);
+    sigaddset(&blockChild, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &blockChild, &unblocked);
+    sigdelset(&unblocked, SIGCHLD);
+
+    bool stopped = false;
+    std::int64_t clearedFor = -1;  // the lit row the supervisor has darkened
+    std::uint32_t lastRows = 0;
+    std::int64_t quietFrom = -1;   // since when no row has gone up
+    for (;;) {
+        if (!reap(stopped) || !g_state) {
+            // Nothing to watch until the child goes on or ends.
+            sigsuspend(&unblocked);
+            continue;
+        }
+        const std::int64_t now = nowNs();
+        const std::int64_t since = g_state->litSinceNs.load(std::memory_order_acquire);
+        const std::uint32_t rows = g_state->rows.load(std::memory_order_acquire);
+        if (g_state->lit.load(std::memory_order_acquire) != 0 && since != clearedFor) {
+            quietFrom = -1;
+            if (now - since > kRowLimitNs) {
+                clearBoard();
+                clearedFor = since;
+                continue;
+            }
+            sleepUntil(since + kRowLimitNs + 1, unblocked);
+            continue;
+        }
+        // Dark (or lit by a row already darkened here): watched one limit
+        // longer, as the board goes dark between every two rows; then asleep
+        // until the next row goes up.
+        if (rows != lastRows || quietFrom < 0) {
+            lastRows = rows;
+            quietFrom = now;
+        }
+        if (now - quietFrom < kRowLimitNs) {
+            sleepUntil(quietFrom + kRowLimitNs, unblocked);
+        } else {
+            // A SIGCHLD in the meantime waits for the end of this sleep:
+            // the board is dark.
+            sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+            g_state->watcherAsleep.store(1, std::memory_order_seq_cst);
+            if (g_state->rows.load(std::memory_order_seq_cst) == lastRows) {
+                const timespec timeout{kDarkSleepNs / 1'000'000'000, 0};
+                syscall(SYS_futex, &g_state->rows, FUTEX_WAIT, lastRows, &timeout, nullptr, 0);
+            }
+            g_state->watcherAsleep.store(0, std::memory_order_relaxed);
+            quietFrom = -1;
+            sigprocmask(SIG_BLOCK, &blockChild, nullptr);
+        }
     }
 }
 
@@ -144,6 +242,17 @@ int superviseBoard(const std::string& path, char** argv) {
     // The window's process, started again by its supervisor: the port is
     // the descriptor it was handed.
     if (const char* handed = std::getenv(kClaimedPortVariable)) {
+        if (const char* state = std::getenv(kBoardStateVariable)) {
+            char* end = nullptr;
+            const long fd = std::strtol(state, &end, 10);
+            if (end && *end == '\0' && fd >= 0) {
+                void* m = mmap(nullptr, sizeof(SharedBoardState), PROT_READ | PROT_WRITE, MAP_SHARED,
+                               static_cast<int>(fd), 0);
+                if (m != MAP_FAILED) g_state = static_cast<SharedBoardState*>(m);
+                ::close(static_cast<int>(fd));
+            }
+            unsetenv(kBoardStateVariable);
+        }
         char* end = nullptr;
         const long fd = std::strtol(handed, &end, 10);
         unsetenv(kClaimedPortVariable);
@@ -173,6 +282,13 @@ int superviseBoard(const std::string& path, char** argv) {
         return -1;
     }
     g_port = fd;
+    // What the window's port shows, for the supervisor to watch; without it
+    // the supervisor still darkens the board when the child stops or ends.
+    const int stateFd = memfd_create("lampgrid-board", MFD_CLOEXEC);
+    if (stateFd >= 0 && ftruncate(stateFd, sizeof(SharedBoardState)) == 0) {
+        void* m = mmap(nullptr, sizeof(SharedBoardState), PROT_READ | PROT_WRITE, MAP_SHARED, stateFd, 0);
+        if (m != MAP_FAILED) g_state = new (m) SharedBoardState;
+    }
     // Claiming set the lines to the kernel's idea of rest; whatever the board
     // made of that, it is dark until the program's start sequence.
     clearBoard();
@@ -196,11 +312,17 @@ int superviseBoard(const std::string& path, char** argv) {
         if (n > 0) {
             fcntl(fd, F_SETFD, 0);
             setenv(kClaimedPortVariable, number, 1);
+            char state[16];
+            if (g_state && std::snprintf(state, sizeof state, "%d", stateFd) > 0) {
+                fcntl(stateFd, F_SETFD, 0);
+                setenv(kBoardStateVariable, state, 1);
+            }
             execv(self, argv);
         }
         _exit(127);
     }
     g_child = child;
+    if (stateFd >= 0) ::close(stateFd);
     // Woken on time when the machine is busy, where the system grants it:
     // it sleeps in waitpid all the time but the moment it matters.
     sched_param param{};
@@ -211,5 +333,7 @@ int superviseBoard(const std::string& path, char** argv) {
 }
 
 bool boardSupervised() { return g_supervised; }
+
+SharedBoardState* supervisedBoardState() { return g_supervised ? g_state : nullptr; }
 
 }  // namespace lampgrid

@@ -3,7 +3,11 @@
 // program runs as two processes: a small supervisor that opens and claims
 // the port and starts the window as its child, which writes through the same
 // claimed descriptor, and that clears the board the moment the child stops,
-// is killed or ends. The supervisor does nothing else: no Qt, no threads, no
+// is killed or ends. The kernel says a killed process has ended only once it
+// has been torn down, which on a busy machine takes many milliseconds; so the
+// supervisor also watches what the child's port has lit (in memory the two
+// share) and darkens a row that has stayed lit longer than the row limit
+// with no write since. It does nothing else: no Qt, no threads, no
 // allocation after the fork.
 #pragma once
 
@@ -27,5 +31,10 @@ int superviseBoard(const std::string& path, char** argv);
 
 // Whether the calling process runs under a supervisor of the board.
 bool boardSupervised();
+
+struct SharedBoardState;
+// Under a supervisor: what the port shares with it (PpdevPort::shareState);
+// else nullptr.
+SharedBoardState* supervisedBoardState();
 
 }  // namespace lampgrid

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "grid/report_line.h"
+#include "platform/linux/board_supervisor.h"
 #include "platform/linux/termination.h"
 
 namespace lampgrid {
@@ -47,7 +48,10 @@ LinuxPlatform::LinuxPlatform(Options options)
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {
-    if (options.claimedPort >= 0) port_.adoptClaimed(options.claimedPort);
+    if (options.claimedPort >= 0) {
+        port_.adoptClaimed(options.claimedPort);
+        port_.shareState(supervisedBoardState());
+    }
     port_.setOnFirstOpen(termination::armExitHandlers);
     termination::setBoard(&port_);
     termination::install();

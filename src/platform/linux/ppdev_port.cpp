@@ -1,11 +1,13 @@
 #include "platform/linux/ppdev_port.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/ppdev.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -116,6 +118,21 @@ bool PpdevPort::open() {
     return opened;
 }
 
+void PpdevPort::setLit(bool lit) {
+    lit_.store(lit);
+    if (shared_) shared_->lit.store(lit ? 1u : 0u, std::memory_order_release);
+}
+
+void PpdevPort::setLitSince(std::int64_t ns) {
+    litSinceNs_.store(ns, std::memory_order_relaxed);
+    if (!shared_) return;
+    shared_->litSinceNs.store(ns, std::memory_order_release);
+    shared_->rows.fetch_add(1, std::memory_order_release);
+    // The supervisor sleeps only once the board has stayed dark a while.
+    if (shared_->watcherAsleep.load(std::memory_order_acquire))
+        syscall(SYS_futex, &shared_->rows, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
 void PpdevPort::adoptClaimed(int fd) {
     std::lock_guard<PortLock> hold(lock_);
     adoptedFd_ = fd;
@@ -150,8 +167,8 @@ bool PpdevPort::openLocked(std::string& failure) {
     }
     // Whatever the board held before is not known.
     latches_ = ColumnLatches{};
-    lit_.store(latches_.lit());
-    litSinceNs_.store(nowNs());
+    setLit(latches_.lit());
+    setLitSince(nowNs());
     if (!everOpened_) {
         everOpened_ = true;
         if (watchdogWanted_) startWatchdog();
@@ -223,8 +240,8 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
     // was, and reading the clock costs more than the write's bookkeeping.
     const bool lit = latches_.lit();
     if (lit && (latches_.left() != left || latches_.right() != right))
-        litSinceNs_.store(nowNs(), std::memory_order_relaxed);
-    if (lit != lit_.load(std::memory_order_relaxed)) lit_.store(lit);
+        setLitSince(nowNs());
+    if (lit != lit_.load(std::memory_order_relaxed)) setLit(lit);
 }
 
 void PpdevPort::giveUpLocked(const char* step, int error, std::string& failure) {
@@ -252,7 +269,7 @@ void PpdevPort::writeFailedLocked(int error, std::string& failure) {
     // written again. A port of our own is closed and opened again.
     if (!adopted_) closeLocked();
     latches_ = ColumnLatches{};
-    lit_.store(false);
+    setLit(false);
     if (!inFailure_ || sayAgain_) failure = portWriteFailedMessage(path_, error);
     inFailure_ = true;
     sayAgain_ = false;
@@ -269,7 +286,7 @@ bool PpdevPort::retryDueLocked() {
 
 void PpdevPort::closeLocked() {
     const int fd = fd_.load();
-    lit_.store(false);
+    setLit(false);
     if (fd < 0) return;
     if (claimed_) device_.ioctl(fd, PPRELEASE, nullptr);
     device_.close(fd);
@@ -304,7 +321,7 @@ bool PpdevPort::darkenLocked() {
         if (device_.ioctl(fd, w.address == kDataRegister ? PPWDATA : PPWCONTROL, &byte) < 0) return false;
         latches_.apply(w.address, w.value);
     }
-    lit_.store(latches_.lit());
+    setLit(latches_.lit());
     return true;
 }
 

@@ -47,6 +47,17 @@ std::string portUnavailableMessage(const std::string& path, const std::string& s
 // the port does about it.
 std::string portWriteFailedMessage(const std::string& path, int error);
 
+// What the port has put on the board, in memory shared with the board's
+// supervisor (board_supervisor.h), which watches it from its own process: a
+// row lit for longer than a limit while no write comes (the window's process
+// dying, or held up altogether) is darkened from there.
+struct SharedBoardState {
+    std::atomic<std::int64_t> litSinceNs{0};  // when the lit row went up
+    std::atomic<std::uint32_t> lit{0};
+    std::atomic<std::uint32_t> rows{0};        // rows lit so far: the supervisor's futex word
+    std::atomic<std::uint32_t> watcherAsleep{0};
+};
+
 // A lock that a signal handler may try: one atomic flag, nothing else. The
 // port holds it for one write, or one row's few writes, at a time, so a thread
 // that finds it taken yields a little, then sleeps in short steps, which lets
@@ -90,6 +101,9 @@ public:
     // (by the board's supervisor, which keeps the claim): the first write
     // uses it rather than opening the device. Before the first write.
     void adoptClaimed(int fd);
+    // Keeps `shared` up to date with what the board shows, for the
+    // supervisor. Before the first write.
+    void shareState(SharedBoardState* shared) { shared_ = shared; }
 
     // Opens and claims the port now, unless that was tried already.
     bool open();
@@ -135,6 +149,8 @@ private:
     void giveUpLocked(const char* step, int error, std::string& failure);
     void writeFailedLocked(int error, std::string& failure);
     bool retryDueLocked();
+    void setLit(bool lit);
+    void setLitSince(std::int64_t ns);
     void closeLocked();
     bool darkenLocked();
     bool lockWithin(std::int64_t ns);
@@ -172,6 +188,7 @@ private:
     // What the watchdog reads without the lock.
     std::atomic<bool> lit_{false};
     std::atomic<std::int64_t> litSinceNs_{0};  // when the lit row went up
+    SharedBoardState* shared_ = nullptr;
 
     std::thread watchdog_;
     std::mutex sleepMutex_;
