@@ -144,12 +144,12 @@ void sleepUntil(std::int64_t ns, const sigset_t& unblocked) {
     ppoll(nullptr, 0, &rel, &unblocked);
 }
 
-// Takes what the child's state has become; returns false while it is stopped.
-bool reap(bool& stopped) {
+// Takes what the child's state has become: `stopped` while it is stopped.
+void reap(bool& stopped) {
     for (;;) {
         int status = 0;
         const pid_t r = waitpid(g_child, &status, WNOHANG | WUNTRACED | WCONTINUED);
-        if (r == 0) return !stopped;
+        if (r == 0) return;
         if (r < 0) {
             if (errno == EINTR) continue;
             endAs(W_EXITCODE(1, 0));
@@ -172,7 +172,9 @@ bool reap(bool& stopped) {
     }
 }
 
-void onChild(int) {}
+volatile sig_atomic_t g_childChanged = 1;
+
+void onChild(int) { g_childChanged = 1; }
 
 [[noreturn]] void supervise() {
     // SIGCHLD wakes every sleep below; it is blocked but in them, so none
@@ -193,7 +195,12 @@ void onChild(int) {}
     std::uint32_t lastRows = 0;
     std::int64_t quietFrom = -1;   // since when no row has gone up
     for (;;) {
-        if (!reap(stopped) || !g_state) {
+        // Looked at only when SIGCHLD has said that there is something to see.
+        if (g_childChanged) {
+            g_childChanged = 0;
+            reap(stopped);
+        }
+        if (stopped || !g_state) {
             // Nothing to watch until the child goes on or ends.
             sigsuspend(&unblocked);
             continue;
@@ -225,7 +232,7 @@ void onChild(int) {}
             // the board is dark.
             sigprocmask(SIG_SETMASK, &unblocked, nullptr);
             g_state->watcherAsleep.store(1, std::memory_order_seq_cst);
-            if (g_state->rows.load(std::memory_order_seq_cst) == lastRows) {
+            if (!g_childChanged && g_state->rows.load(std::memory_order_seq_cst) == lastRows) {
                 const timespec timeout{kDarkSleepNs / 1'000'000'000, 0};
                 syscall(SYS_futex, &g_state->rows, FUTEX_WAIT, lastRows, &timeout, nullptr, 0);
             }
