@@ -291,6 +291,28 @@ TEST(BoardSupervisor, EverySignalThatEndsTheWindowLeavesTheBoardDark) {
     }
 }
 
+// The supervisor's own end, however it comes, ends the window too, and the
+// board is left dark.
+TEST(BoardSupervisor, TheSupervisorsOwnEndLeavesTheBoardDark) {
+    for (int sig : {SIGKILL, SIGUSR1, SIGTERM}) {
+        SupervisedProgram program;
+        ASSERT_TRUE(program.start()) << strsignal(sig);
+        const pid_t window = program.window();
+        ::kill(program.supervisor(), sig);
+        program.wait();
+        // The window hears of it (its parent-death signal, or the end passed on).
+        bool ended = false;
+        for (int i = 0; i < 500 && !ended; ++i) {
+            ended = ::kill(window, 0) != 0 || program.windowState() == 'Z';
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << strsignal(sig) << ": the window goes on without its supervisor";
+        const Decoded end = decode(program.records(), nowNs());
+        EXPECT_TRUE(end.everLit) << strsignal(sig);
+        EXPECT_FALSE(end.litAtEnd) << strsignal(sig);
+    }
+}
+
 // A port whose writes start failing: the clear sequence is tried at once,
 // then nothing for a second, then the port is tried again, once a second,
 // and the refresh lights the board again when it works.
