@@ -113,11 +113,12 @@ void hostAndPort(OutputSpec& spec, std::string_view authority) {
         if (close == std::string_view::npos) throw Bad{"unclosed [ in the host"};
         host = authority.substr(1, close - 1);
         // An IPv6 zone is written "%25" and the zone's name in a URL; the
-        // address takes it after a plain "%".
+        // address takes it after a plain "%", which is taken as it is too.
         if (const std::size_t zone = host.find('%'); zone != std::string_view::npos) {
-            if (host.substr(zone, 3) != "%25" || host.size() == zone + 3)
-                throw Bad{"bad IPv6 zone in \"" + std::string(host) + "\": write it as %25 and the interface, as in [fe80::1%25eth0]"};
-            zoned = std::string(host.substr(0, zone)) + "%" + std::string(host.substr(zone + 3));
+            if (host.size() == zone + 1 || host.substr(zone) == "%25")
+                throw Bad{"bad IPv6 zone in \"" + std::string(host) + "\": no interface, as in [fe80::1%25eth0]"};
+            if (host.substr(zone, 3) == "%25")
+                zoned = std::string(host.substr(0, zone)) + "%" + std::string(host.substr(zone + 3));
         }
         const std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
