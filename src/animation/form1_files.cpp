@@ -10,6 +10,11 @@ namespace lampgrid {
 
 namespace {
 
+// A Load shows its progress once it has taken this long, and processes
+// events this often while it reads.
+constexpr std::int64_t kLoadProgressAfterNs = 500'000'000;
+constexpr std::int64_t kLoadProgressStepNs = 50'000'000;
+
 FileDialogRequest animationDialog(DialogKind kind) {
     if (kind == DialogKind::Open) return commandDialog("CommonDialog1", kind, "*.led", "Файлы команд (*.led)|*.led|");
     return commandDialog("CommonDialog1", kind, "*.txt", "Файлы команд (*.led)|*.led|Все файлы(*.*)|*.*|");
@@ -18,12 +23,42 @@ FileDialogRequest animationDialog(DialogKind kind) {
 }  // namespace
 
 bool Form1::loadAnimationFile(const std::string& path, std::string* refusalOut) {
+    // A Load asked for while one reads (from the events it processes) waits
+    // for none: the one in progress goes on.
+    if (loading_) {
+        platform.system.report("lampgrid: " + path + ": not loaded: another file is being loaded");
+        return false;
+    }
     std::string refusal;
     std::optional<std::vector<std::uint8_t>> cells;
     std::vector<std::uint16_t> durations;
+    bool cancelled = false;
     if (const std::unique_ptr<FileSource> file = platform.files.openForReading(path, refusal)) {
         std::optional<std::size_t> badLine;
-        cells = readLedFile(*file, refusal, &badLine, &durations);
+        // A file that takes long shows how far it has come, and the window
+        // goes on answering meanwhile: Esc stops it, the store untouched.
+        const std::uint64_t total = file->size();
+        const std::int64_t startNs = platform.clock.monotonicNs();
+        std::int64_t lastNs = startNs;
+        loading_ = true;
+        loadCancelled_ = false;
+        const auto progress = [&](std::uint64_t read) {
+            const std::int64_t now = platform.clock.monotonicNs();
+            if (now - startNs < kLoadProgressAfterNs || now - lastNs < kLoadProgressStepNs) return !loadCancelled_;
+            lastNs = now;
+            controls.loadPercent = total > 0 ? static_cast<int>(read * 100 / total) : 0;
+            platform.events.processEvents();
+            return !loadCancelled_;
+        };
+        cells = readLedFile(*file, refusal, &badLine, ledReadPlan(total), &durations, progress);
+        cancelled = loadCancelled_ && !cells;
+        loading_ = false;
+        loadCancelled_ = false;
+        controls.loadPercent = -1;
+        if (cancelled) {
+            platform.system.report("lampgrid: " + path + ": not loaded: cancelled");
+            return false;
+        }
         if (badLine) {
             std::string ignored;
             if (const std::unique_ptr<FileSource> again = platform.files.openForReading(path, ignored))

@@ -46,14 +46,25 @@ struct TextEnd {
     std::size_t failedAt = kNoFailure;  // the line where the text turned out unreadable
 };
 
+// The caller's progress after another `size` bytes; false to stop.
+bool progressed(const LedReadProgress& progress, std::uint64_t& read, std::size_t size) {
+    read += size;
+    return !progress || progress(read);
+}
+
 TextEnd readInOrder(FileSource& file, std::uint8_t* cells, std::size_t count, std::uint8_t* marks,
-                    std::size_t pieceBytes, std::string& refusal) {
+                    std::size_t pieceBytes, std::string& refusal, const LedReadProgress& progress, bool& stopped) {
     const auto chunk = std::make_unique<char[]>(pieceBytes);
     LedParser parser(cells, count);
     if (marks) parser.keepMarks(marks, 0);
+    std::uint64_t read = 0;
     const ReadEnd end = readPieces(file, chunk.get(), pieceBytes, [&](const char* data, std::size_t size) {
-        return parser.feed(data, size);
+        if (!parser.feed(data, size)) return false;
+        if (progressed(progress, read, size)) return true;
+        stopped = true;
+        return false;
     }, refusal);
+    if (stopped) return {true, kNoFailure};
     if (end == ReadEnd::Refused) return {true, kNoFailure};
     if (end == ReadEnd::Stopped || !parser.finish()) return {false, parser.lines()};
     return {};
@@ -276,8 +287,10 @@ private:
 // that fails, and a read's refusal only when every line before it parsed.
 // Nothing, and nothing read, when the threads cannot be had.
 std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t>& cells, std::size_t count,
-                                      std::uint8_t* marks, const LedReadPlan& plan, std::string& refusal) {
+                                      std::uint8_t* marks, const LedReadPlan& plan, std::string& refusal,
+                                      const LedReadProgress& progress, bool& stopped) {
     const std::size_t pieceBytes = plan.pieceBytes > 0 ? plan.pieceBytes : kParallelPieceBytes;
+    std::uint64_t read = 0;
     std::size_t line = 0;
     LedParser::Carry carry;
     ReadEnd end = ReadEnd::Whole;
@@ -289,6 +302,11 @@ std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t
         end = readPieces(file, pieceBytes, [&] { return pipeline.freeBuffer(); },
                          [&](const char* data, std::size_t size) {
             const std::size_t ends = countLineEnds(data, size);
+            if (!progressed(progress, read, size)) {
+                stopped = true;
+                pipeline.release(data);
+                return false;
+            }
             if (ends == 0) {
                 LedParser open(nullptr, 0, 0, carry);
                 open.feed(data, size);
@@ -310,6 +328,7 @@ std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t
             return !pipeline.failed() && first < count;
         }, refusal);
         const std::size_t failure = pipeline.stop();
+        if (stopped) return TextEnd{true, kNoFailure};
         if (failure != kNoFailure) return TextEnd{false, failure};
     }
     if (end == ReadEnd::Refused) return TextEnd{true, kNoFailure};
@@ -341,7 +360,8 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
 
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
                                                      std::optional<std::size_t>* badLine, const LedReadPlan& plan,
-                                                     std::vector<std::uint16_t>* durations) {
+                                                     std::vector<std::uint16_t>* durations,
+                                                     const LedReadProgress& progress) {
     const std::uint64_t length = file.size();
     const std::int32_t frames = ledFrameCount(length);
     if (frames == 0) {
@@ -359,12 +379,14 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
         std::vector<std::uint8_t> marks(durations ? kLedMarkLines * static_cast<std::size_t>(frames) : 0, 0);
         std::uint8_t* const marksAt = durations ? marks.data() : nullptr;
         std::optional<TextEnd> end;
-        if (plan.workers > 0) end = readInParallel(file, cells, count, marksAt, plan, refusal);
+        bool stopped = false;
+        if (plan.workers > 0) end = readInParallel(file, cells, count, marksAt, plan, refusal, progress, stopped);
         if (!end) {
             cells.resize(count, 0);
             end = readInOrder(file, cells.data(), count, marksAt,
-                              plan.pieceBytes > 0 ? plan.pieceBytes : kReadChunkBytes, refusal);
+                              plan.pieceBytes > 0 ? plan.pieceBytes : kReadChunkBytes, refusal, progress, stopped);
         }
+        if (stopped) return std::nullopt;
         if (end->failedAt != kNoFailure) {
             refusal = parseRefusal(end->failedAt, count);
             if (badLine && end->failedAt < count) *badLine = end->failedAt;

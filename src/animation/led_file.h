@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,12 +28,17 @@ struct LedReadPlan {
     std::size_t pieceBytes = 0;
     unsigned workers = 0;
 };
+// Told how many bytes have been read after each piece, on the calling
+// thread; returning false stops the reading, which then gives nothing (and
+// no refusal of its own).
+using LedReadProgress = std::function<bool(std::uint64_t bytesRead)>;
 // The plan readLedFile takes for a file of `length` bytes on this machine:
 // threads only where the file is large and there are cores to spare.
 LedReadPlan ledReadPlan(std::uint64_t length);
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
                                                      std::optional<std::size_t>* badLine, const LedReadPlan& plan,
-                                                     std::vector<std::uint16_t>* durations = nullptr);
+                                                     std::vector<std::uint16_t>* durations = nullptr,
+                                                     const LedReadProgress& progress = {});
 // The same, with the frames' durations (one per frame, 0 for none) that the
 // file carries in `durations`, when the file is read.
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,

@@ -406,6 +406,11 @@ private:
     void writeBoardStartSequence();
     bool refreshRunning_ = false;
 
+    // A Load in progress (it processes events while it reads a large file),
+    // and whether Esc has asked it to stop.
+    bool loading_ = false;
+    bool loadCancelled_ = false;
+
     // Playback and slideshow.
     // Stop as the Start/Stop button does it, whichever show runs.
     void stopShow();

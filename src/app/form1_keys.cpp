@@ -60,6 +60,11 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
     case KeyAction::OpenKept:
         return openKeptWork() ? KeyOutcome::Done : KeyOutcome::Ignored;
     case KeyAction::ClickStop:
+        // A Load in progress is what Esc stops first.
+        if (loading_) {
+            loadCancelled_ = true;
+            return KeyOutcome::Done;
+        }
         if (controls.cmd(33).picture != Picture::Image7) return KeyOutcome::Ignored;
         break;
     case KeyAction::Click:

@@ -230,10 +230,19 @@ void query(OutputSpec& spec, std::string_view q) {
 void hostAndPort(OutputSpec& spec, std::string_view authority) {
     std::string_view host = authority;
     std::string_view port;
+    std::string zoned;
     if (!authority.empty() && authority[0] == '[') {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos) throw Bad{"unclosed [ in the host"};
         host = authority.substr(1, close - 1);
+        // An IPv6 zone is written "%25" and the zone's name in a URL; the
+        // address takes it after a plain "%", which is taken as it is too.
+        if (const std::size_t zone = host.find('%'); zone != std::string_view::npos) {
+            if (host.size() == zone + 1 || host.substr(zone) == "%25")
+                throw Bad{"bad IPv6 zone in \"" + std::string(host) + "\": no interface, as in [fe80::1%25eth0]"};
+            if (host.substr(zone, 3) == "%25")
+                zoned = std::string(host.substr(0, zone)) + "%" + std::string(host.substr(zone + 3));
+        }
         const std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after[0] != ':') throw Bad{"unexpected text after the host"};
@@ -248,7 +257,7 @@ void hostAndPort(OutputSpec& spec, std::string_view authority) {
     if (host.empty()) throw Bad{"no host"};
     for (char c : host)
         if (std::isspace(static_cast<unsigned char>(c)) || c == '@') throw Bad{"bad host \"" + std::string(host) + "\""};
-    spec.host = std::string(host);
+    spec.host = zoned.empty() ? std::string(host) : zoned;
     if (!port.empty()) {
         const auto v = number(port);
         if (!v || *v < 1 || *v > 65535) throw Bad{"bad port \"" + std::string(port) + "\": a number from 1 to 65535"};

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "grid/report_line.h"
 #include "platform/outputs/board_outputs.h"
 #include "sim/script_runner.h"
 
@@ -74,8 +75,9 @@ int main(int argc, char** argv) {
     // virtual time, counted in wall-clock time from the script's start, so
     // that real receivers see the show at its own speed.
     std::chrono::steady_clock::time_point scriptStart = std::chrono::steady_clock::now();
-    lampgrid::outputs::BoardOutputs::Options options{lampgrid::outputs::simulatorCid(), 0,
-                                                     [](const std::string& line) { std::cerr << line << "\n"; }};
+    lampgrid::outputs::BoardOutputs::Options options{
+        lampgrid::outputs::simulatorCid(), 0,
+        [](const std::string& line) { std::cerr << lampgrid::reportLine(line) << "\n"; }};
     if (realPace)
         options.pace = [&scriptStart](std::int64_t ns) {
             std::this_thread::sleep_until(scriptStart + std::chrono::nanoseconds(ns));

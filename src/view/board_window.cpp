@@ -27,6 +27,7 @@
 #include <cstdio>
 
 #include "conversion/convert_options.h"
+#include "grid/report_line.h"
 #include "convert/convert_job.h"
 #include "view/message_line.h"
 
@@ -349,8 +350,9 @@ void BoardWindow::reportExport(const std::string& line) {
         exportReport_(line);
         return;
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
-    showMessage(QString::fromStdString(line));
+    const std::string shown = reportLine(line);
+    std::fprintf(stderr, "%s\n", shown.c_str());
+    showMessage(QString::fromStdString(shown));
 }
 
 bool BoardWindow::exportTo(const QString& path) {

@@ -352,7 +352,7 @@ bool showsAlike(const Controls& a, const Controls& b) {
            a.canvas.background.width == b.canvas.background.width &&
            a.canvas.background.height == b.canvas.background.height &&
            a.canvas.background.pixels == b.canvas.background.pixels && a.caption == b.caption && a.cell == b.cell &&
-           a.drawing == b.drawing;
+           a.drawing == b.drawing && a.loadPercent == b.loadPercent;
 }
 
 }  // namespace
@@ -423,7 +423,13 @@ void Form1Window::sync() {
     board_->showCells(model.cell);
     syncDrawing(all);
 
-    if (all || shown_.caption != model.caption) setWindowTitle(text(model.caption));
+    if (all || shown_.caption != model.caption || shown_.loadPercent != model.loadPercent) {
+        // A long Load says how far it has come, in the title, where the
+        // caption comes back when it ends.
+        setWindowTitle(model.loadPercent < 0
+                           ? text(model.caption)
+                           : QStringLiteral("Loading… %1 % (Esc cancels) - %2").arg(model.loadPercent).arg(text(model.caption)));
+    }
     shown_ = model;
     shownKnown_ = true;
 }

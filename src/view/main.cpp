@@ -31,6 +31,7 @@
 #include "view/tools_window.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/file_hand_over.h"
+#include "platform/linux/board_supervisor.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/termination.h"
 #include "platform/outputs/board_outputs.h"
@@ -77,6 +78,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Before any thread: the board's supervisor claims the port and stays
+    // behind, and the window runs on in its child (board_supervisor.h).
+    lampgrid::LinuxPlatform::Options platformOptions;
+    platformOptions.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath(), argv);
+
     // The sound input's libraries load while Qt connects to the display.
     lampgrid::startLoadingSoundModule();
 
@@ -100,7 +106,7 @@ int main(int argc, char** argv) {
         QFontDatabase::families();
         QDBusConnection::sessionBus();
     });
-    lampgrid::LinuxPlatform linuxPlatform;
+    lampgrid::LinuxPlatform linuxPlatform(platformOptions);
 
     // A file given while a copy runs is that copy's to open: handed over,
     // and this one ends before it has touched the board. Without a file the

@@ -1,6 +1,7 @@
 #include "view/outputs_dialog.h"
 
 #include <QBoxLayout>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,8 +105,10 @@ void OutputsDialog::rebuild() {
     for (const auto& e : outputs_.entries()) {
         QString text = QString::fromStdString(e.url);
         if (!e.error.empty()) text += QStringLiteral("  (cannot be used: %1)").arg(QString::fromStdString(e.error));
+        else if (!e.failing.empty()) text += QStringLiteral("  (failing: %1)").arg(QString::fromStdString(e.failing));
         else if (!e.saved) text += QStringLiteral("  (command line)");
         auto* item = new QListWidgetItem(text, list_);
+        if (!e.error.empty() || !e.failing.empty()) item->setForeground(QColor(0xB0, 0x20, 0x20));
         if (e.error.empty()) {
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(e.enabled ? Qt::Checked : Qt::Unchecked);

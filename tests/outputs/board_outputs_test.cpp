@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <optional>
 #include <thread>
 
 #include "platform/outputs/board_outputs.h"
@@ -34,7 +35,7 @@ struct Scans {
 
 struct Receiver {
     QUdpSocket socket;
-    Receiver() { EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0)); }
+    explicit Receiver(const QHostAddress& on = QHostAddress::LocalHost) { EXPECT_TRUE(socket.bind(on, 0)); }
     std::string url() const { return "ddp://127.0.0.1:" + std::to_string(socket.localPort()); }
     // The lit pixels of each DDP frame received so far.
     std::vector<std::vector<int>> frames() {
@@ -144,6 +145,71 @@ TEST(BoardOutputsList, AFailureSeenDuringTheScansStillChangesTheList) {
     ASSERT_FALSE(outputs.entries()[0].error.empty()) << "the lookup never failed";
     EXPECT_TRUE(outputs.checkFailures());
     EXPECT_FALSE(outputs.checkFailures());
+}
+
+bool machineHasIpv6() {
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::LocalHostIPv6, 0);
+}
+
+// An IPv6 zone as a URL writes it is the address's interface; an IPv4
+// address written as IPv6 goes to that IPv4 address; a zone that names no
+// interface is refused.
+TEST(BoardOutputsList, ZonesAndIpv4AsIpv6ReachTheReceiver) {
+    Receiver v4;
+    std::vector<std::string> reports;
+    BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
+    ASSERT_TRUE(outputs.add("ddp://[::ffff:127.0.0.1]:" + std::to_string(v4.socket.localPort())));
+    std::optional<Receiver> v6;
+    if (machineHasIpv6()) {
+        v6.emplace(QHostAddress::LocalHostIPv6);
+        ASSERT_TRUE(outputs.add("ddp://[::1%25lo]:" + std::to_string(v6->socket.localPort())));
+    }
+    EXPECT_FALSE(outputs.add("ddp://[fe80::1%25nosuch0]"));
+    Scans scan{outputs};
+    scan(cells({}));  // the scan before the refresh
+    scan(cells({7}));
+    outputs.finish(steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_FALSE(outputs.checkFailures());
+    using F = std::vector<std::vector<int>>;
+    v4.socket.waitForReadyRead(1000);
+    EXPECT_EQ(v4.frames(), (F{{7}, {}}));
+    if (v6) {
+        v6->socket.waitForReadyRead(1000);
+        EXPECT_EQ(v6->frames(), (F{{7}, {}}));
+    }
+    ASSERT_EQ(reports.size(), 1u) << reports.back();
+    EXPECT_NE(reports[0].find("no network interface \"nosuch0\""), std::string::npos) << reports[0];
+    EXPECT_TRUE(outputs.entries()[0].failing.empty());
+    if (!v6) GTEST_SKIP() << "no IPv6 on this machine: the zone was not tried";
+}
+
+// An output that opens but whose every packet is refused (its zone names
+// no interface there is: numbered zones are not looked up, an interface may
+// come later) is shown as failing, not as working.
+TEST(BoardOutputsList, AnOutputWhoseEverySendFailsIsShownAsFailing) {
+    if (!machineHasIpv6()) GTEST_SKIP() << "no IPv6 on this machine";
+    std::vector<std::string> reports;
+    BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
+    ASSERT_TRUE(outputs.add("ddp://[fe80::1%25999]:4048"));
+    EXPECT_TRUE(outputs.entries()[0].failing.empty()) << "nothing has been tried yet";
+    Scans scan{outputs};
+    scan(cells({}));  // the scan before the refresh
+    scan(cells({1}));
+    bool changed = false;
+    const auto until = steady_clock::now() + std::chrono::seconds(10);
+    while (!changed && steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        changed = outputs.checkFailures();
+    }
+    EXPECT_TRUE(changed) << "the list must be shown again";
+    ASSERT_EQ(outputs.entries().size(), 1u);
+    EXPECT_TRUE(outputs.entries()[0].error.empty()) << "it is tried on";
+    EXPECT_NE(outputs.entries()[0].failing.find("failed"), std::string::npos) << outputs.entries()[0].failing;
+    scan(cells({2}));
+    outputs.finish(steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_FALSE(outputs.entries()[0].failing.empty());
+    EXPECT_EQ(reports.size(), 1u) << "one line for a run of failures";
 }
 
 // Saved in the dialog and named again on the command line: one output.

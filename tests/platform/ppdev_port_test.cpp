@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
@@ -163,7 +164,7 @@ TEST(PpdevPort, APortHeldElsewhereIsClosedAgainAndNamed) {
     EXPECT_NE(t.reports[0].find("modprobe -r lp"), std::string::npos) << t.reports[0];
 }
 
-TEST(PpdevPort, AFailedWriteGivesThePortUpWithOneLine) {
+TEST(PpdevPort, AFailedWriteGivesThePortUpWithOneLineThatSaysWhatFailed) {
     PortUnderTest t;
     t.device.failingRequest = PPWCONTROL;
     t.device.failingError = ENODEV;
@@ -171,8 +172,15 @@ TEST(PpdevPort, AFailedWriteGivesThePortUpWithOneLine) {
     t.port.write(890, 3);
     t.port.write(888, 9);
     t.port.write(890, 3);
-    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 9}, {"PPWCONTROL", 3}, {"PPRELEASE"}, {"close"}}));
-    EXPECT_EQ(t.reports.size(), 1u);
+    // The clear sequence is tried at once, as far as it goes.
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 9}, {"PPWCONTROL", 3}, {"PPWDATA", 0}, {"PPWCONTROL", 2},
+                                           {"PPRELEASE"}, {"close"}}));
+    ASSERT_EQ(t.reports.size(), 1u);
+    EXPECT_NE(t.reports[0].find("a write to the LED board's port /dev/test-port failed (No such device)"),
+              std::string::npos)
+        << t.reports[0];
+    EXPECT_NE(t.reports[0].find("tried again every second"), std::string::npos) << t.reports[0];
+    EXPECT_EQ(t.reports[0].find("modprobe"), std::string::npos) << "not the start-up advice: " << t.reports[0];
 }
 
 TEST(PpdevPort, AGivenUpPortIsTriedAgainWhenTheOutputIsSwitchedOnWithOneLinePerFailure) {
@@ -180,14 +188,14 @@ TEST(PpdevPort, AGivenUpPortIsTriedAgainWhenTheOutputIsSwitchedOnWithOneLinePerF
     t.device.failingRequest = PPWDATA;
     t.device.failingError = ENODEV;  // unplugged
     for (int i = 0; i < 20; ++i) t.port.write(888, 1);
-    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 1}, {"PPRELEASE"}, {"close"}}));
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 1}, {"PPWDATA", 0}, {"PPRELEASE"}, {"close"}}));
     EXPECT_EQ(t.reports.size(), 1u);
 
     // Still unplugged at the next "LPT on": tried once more, said once more.
     t.device.calls.clear();
     t.port.outputSwitchedOn();
     for (int i = 0; i < 20; ++i) t.port.write(888, 2);
-    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 2}, {"PPRELEASE"}, {"close"}}));
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 2}, {"PPWDATA", 0}, {"PPRELEASE"}, {"close"}}));
     EXPECT_EQ(t.reports.size(), 2u);
 
     // Plugged in again.
@@ -197,14 +205,84 @@ TEST(PpdevPort, AGivenUpPortIsTriedAgainWhenTheOutputIsSwitchedOnWithOneLinePerF
     t.port.write(888, 3);
     t.port.write(890, 3);
     EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 3}, {"PPWCONTROL", 3}}));
-    EXPECT_EQ(t.reports.size(), 2u);
+    ASSERT_EQ(t.reports.size(), 3u);
+    EXPECT_NE(t.reports[2].find("works again"), std::string::npos) << t.reports[2];
 
     // While the port works, switching the output on again changes nothing.
     t.device.calls.clear();
     t.port.outputSwitchedOn();
     t.port.write(888, 4);
     EXPECT_EQ(t.device.calls, (Calls{{"PPWDATA", 4}}));
-    EXPECT_EQ(t.reports.size(), 2u);
+    EXPECT_EQ(t.reports.size(), 3u);
+}
+
+std::atomic<std::int64_t> g_fakeNowNs{0};
+std::int64_t fakeNow() { return g_fakeNowNs.load(); }
+
+TEST(PpdevPort, AfterAFailedWriteThePortIsTriedAgainEverySecondByItself) {
+    PortUnderTest t;
+    g_fakeNowNs = 0;
+    t.port.setClock(fakeNow);
+    t.device.failingRequest = PPWDATA;
+    t.device.failingError = EIO;
+    t.port.write(888, 1);
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 1}, {"PPWDATA", 0}, {"PPRELEASE"}, {"close"}}));
+    ASSERT_EQ(t.reports.size(), 1u);
+
+    // Within the second nothing is tried.
+    t.device.calls.clear();
+    g_fakeNowNs = 999'000'000;
+    for (int i = 0; i < 20; ++i) t.port.write(888, 2);
+    EXPECT_TRUE(t.device.calls.empty());
+
+    // A second on: opened again; failing still, it is not said again.
+    g_fakeNowNs = 1'000'000'000;
+    for (int i = 0; i < 20; ++i) t.port.write(888, 3);
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 3}, {"PPWDATA", 0}, {"PPRELEASE"}, {"close"}}));
+    EXPECT_EQ(t.reports.size(), 1u);
+
+    // Mended: the next second's write reaches the board, and that is said.
+    t.device.calls.clear();
+    t.device.failingRequest = 0;
+    g_fakeNowNs = 1'500'000'000;
+    t.port.write(888, 4);
+    EXPECT_TRUE(t.device.calls.empty());
+    g_fakeNowNs = 2'000'000'000;
+    t.port.write(888, 5);
+    t.port.write(890, 3);
+    EXPECT_EQ(t.device.calls, withOpening({{"PPWDATA", 5}, {"PPWCONTROL", 3}}));
+    ASSERT_EQ(t.reports.size(), 2u);
+    EXPECT_NE(t.reports[1].find("works again"), std::string::npos) << t.reports[1];
+}
+
+// The supervisor's claimed descriptor: written as it is, kept after a
+// failure (the supervisor's claim stands), closed but never released.
+TEST(PpdevPort, AClaimedDescriptorIsWrittenAsItIsAndNeverReleased) {
+    g_fakeNowNs = 0;
+    FakePpdev device;
+    std::vector<std::string> reports;
+    {
+        PpdevPort port(device, "/dev/test-port", [&reports](const std::string& line) { reports.push_back(line); });
+        port.setClock(fakeNow);
+        port.adoptClaimed(7);
+        port.write(888, 1);
+        EXPECT_EQ(device.calls, (Calls{{"PPWDATA", 1}}));
+        device.failingRequest = PPWCONTROL;
+        device.failingError = EIO;
+        port.write(890, 3);
+        port.write(890, 3);
+        EXPECT_EQ(device.calls, (Calls{{"PPWDATA", 1}, {"PPWCONTROL", 3}, {"PPWDATA", 0}, {"PPWCONTROL", 2}}));
+        EXPECT_EQ(reports.size(), 1u);
+        // A second later the same descriptor is written again.
+        device.failingRequest = 0;
+        g_fakeNowNs = 1'000'000'000;
+        device.calls.clear();
+        port.write(890, 3);
+        EXPECT_EQ(device.calls, (Calls{{"PPWCONTROL", 3}}));
+        EXPECT_EQ(reports.size(), 2u);
+        device.calls.clear();
+    }
+    EXPECT_EQ(device.calls, (Calls{{"close"}}));
 }
 
 TEST(PpdevPort, APortThatCannotBeOpenedIsSaidOncePerCauseNotAtEveryLptOn) {
@@ -635,14 +713,15 @@ TEST(LinuxPlatform, APortGivenUpComesBackAtTheNextLptOn) {
     device.failingError = ENODEV;
     runOutputFor(30);
     EXPECT_EQ(count("open /dev/test-port"), 1);
-    EXPECT_EQ(count("PPWCONTROL"), 1) << "given up at the first failure";
+    EXPECT_EQ(count("PPWCONTROL"), 2) << "given up at the first failure, after the clear sequence was tried";
     EXPECT_EQ(reports.size(), 1u);
 
     device.failingRequest = 0;
     runOutputFor(30);
     EXPECT_EQ(count("open /dev/test-port"), 2);
     EXPECT_GT(count("PPWCONTROL"), 100) << "the refresh reaches the board again";
-    EXPECT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[1].find("works again"), std::string::npos) << reports[1];
     EXPECT_EQ(device.calls.back(), (FakePpdev::Call{"PPWCONTROL", 3}));
 }
 

@@ -7,11 +7,14 @@
 #include <linux/ppdev.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -187,39 +190,118 @@ TEST_F(Termination, RunningOutOfMemoryClearsTheColumns) {
 }
 
 TEST_F(Termination, AStopFromTheTerminalDarkensTheBoardAndCarriesOnWhenContinued) {
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        EXPECT_EXIT(
+            {
+                Board board;
+                // A process group of its own, whose parent is in another group
+                // of the session: the kernel ignores stops from the terminal in
+                // an orphaned group, as this one would be under a CI runner.
+                setpgid(0, 0);
+                // Continued by a child of its own, once it has stopped. The
+                // child lets go of the output pipe, so that the test never waits
+                // for it, and gives up after five seconds.
+                const pid_t self = getpid();
+                if (fork() == 0) {
+                    close(STDOUT_FILENO);
+                    close(STDERR_FILENO);
+                    for (int tries = 0; tries < 5000; ++tries) {
+                        char state = 0;
+                        FILE* stat = std::fopen(("/proc/" + std::to_string(self) + "/stat").c_str(), "r");
+                        if (stat) {
+                            [[maybe_unused]] const int n = std::fscanf(stat, "%*d %*s %c", &state);
+                            std::fclose(stat);
+                        }
+                        if (state == 'T') break;
+                        usleep(1000);
+                    }
+                    kill(self, SIGCONT);
+                    _exit(0);
+                }
+                raise(sig);
+                std::fputs("continued ", stderr);
+                board.platform.write(888, 0x0F);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), std::string("\\| ") + kCleared + "continued D15 $")
+            << strsignal(sig);
+    }
+}
+
+// Every other signal whose default action ends the process: the board goes
+// dark first, then the process ends by that signal, as it would have.
+TEST_F(Termination, EveryOtherSignalThatEndsTheProcessDarkensTheBoardFirst) {
+    std::vector<int> ending = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU,
+                                SIGIO,   SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ending.push_back(sig);
+    // Those whose default action dumps core leave none behind.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    for (int sig : ending) {
+        EXPECT_EXIT(
+            {
+                // The death test starts its child with SIGPROF ignored, and
+                // a signal the program was started ignoring is left so.
+                signal(sig, SIG_DFL);
+                Board board;
+                raise(sig);
+                runEventsFor(5000);
+                std::fputs("still running", stderr);
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(sig), std::string("\\| ") + kCleared + "$")
+            << "signal " << sig << " (" << strsignal(sig) << ")";
+    }
+}
+
+// The outputs' switch-off frames go out on the window's thread after the
+// board went dark; a thread held up does not keep the process alive.
+TEST_F(Termination, ASignalLetsTheOutputsSayGoodbyeThenEnds) {
     EXPECT_EXIT(
         {
             Board board;
-            // A process group of its own, whose parent is in another group
-            // of the session: the kernel ignores stops from the terminal in
-            // an orphaned group, as this one would be under a CI runner.
-            setpgid(0, 0);
-            // Continued by a child of its own, once it has stopped. The
-            // child lets go of the output pipe, so that the test never waits
-            // for it, and gives up after five seconds.
-            const pid_t self = getpid();
-            if (fork() == 0) {
-                close(STDOUT_FILENO);
-                close(STDERR_FILENO);
-                for (int tries = 0; tries < 5000; ++tries) {
-                    char state = 0;
-                    FILE* stat = std::fopen(("/proc/" + std::to_string(self) + "/stat").c_str(), "r");
-                    if (stat) {
-                        [[maybe_unused]] const int n = std::fscanf(stat, "%*d %*s %c", &state);
-                        std::fclose(stat);
-                    }
-                    if (state == 'T') break;
-                    usleep(1000);
-                }
-                kill(self, SIGCONT);
-                _exit(0);
-            }
-            raise(SIGTSTP);
-            std::fputs("continued ", stderr);
-            board.platform.write(888, 0x0F);
+            board.platform.setBeforeEnd([] { std::fputs("goodbye ", stderr); });
+            raise(SIGUSR1);
+            runEventsFor(5000);
+            std::fputs("still running", stderr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGUSR1), std::string("\\| ") + kCleared + "goodbye $");
+    EXPECT_EXIT(
+        {
+            Board board;
+            board.platform.setBeforeEnd([] { std::fputs("goodbye ", stderr); });
+            raise(SIGTERM);
+            runEventsFor(5000);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), std::string("\\| ") + kCleared + "goodbye $");
+    EXPECT_EXIT(
+        {
+            Board board;
+            board.platform.setBeforeEnd([] { std::fputs("goodbye ", stderr); });
+            raise(SIGUSR2);
+            // The window's thread never comes round.
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::fputs("still running", stderr);
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGUSR2), std::string("\\| ") + kCleared + "$");
+}
+
+// A reader that has gone away is an error of the write, not the end.
+TEST_F(Termination, AClosedPipeIsAFailedWrite) {
+    EXPECT_EXIT(
+        {
+            Board board;
+            int fds[2];
+            if (pipe(fds) != 0) std::_Exit(3);
+            close(fds[0]);
+            const ssize_t n = ::write(fds[1], "x", 1);
+            std::fprintf(stderr, "write %zd %s", n, n < 0 && errno == EPIPE ? "EPIPE" : "");
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), std::string("\\| ") + kCleared + "continued D15 $");
+        ::testing::ExitedWithCode(0), std::string("\\| write -1 EPIPE$"));
 }
 
 TEST_F(Termination, EndingTheProgramDoesNotTouchThePort) {

@@ -20,6 +20,7 @@
 
 #include "animation/led_format.h"
 #include "app/form1.h"
+#include "grid/report_line.h"
 #include "platform/files/posix_files.h"
 #include "platform/pictures/qt_pictures.h"
 #include "platform/sim/sim_platform.h"
@@ -175,6 +176,26 @@ TEST_F(HostileFilesTest, SlideshowRefusesAnEntryAtOnce) {
         expectStoreUntouched();
         expectReport((dir / (std::string(c.name) + ".led")).string(), c.reason);
     }
+}
+
+// The system takes a name only up to a NUL byte: an entry holding one names
+// another file than it says, and is refused, the whole entry shown.
+TEST_F(HostileFilesTest, SlideshowRefusesAnEntryHoldingANulByte) {
+    spit(dir / "ok", formatLed(std::vector<std::uint8_t>(256u * 2, 1)));
+    spit(dir / "list.pat", std::string("ok\0evil", 7) + "\r\n");
+    answer((dir / "list.pat").string());
+    form.Command28_Click();
+    EXPECT_EQ(form.Running, 0);
+    expectStoreUntouched();
+    ASSERT_EQ(reports.lines.size(), 1u);
+    const std::string shown = reportLine(reports.lines[0]);
+    EXPECT_EQ(shown.rfind("lampgrid: " + (dir / "ok").string() + "\\x00evil.led: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("its name holds a NUL byte"), std::string::npos) << shown;
+    // Saving under such a name is refused too, and writes nothing.
+    std::string refusal;
+    EXPECT_FALSE(files.replaceFile((dir / "ok").string() + std::string("\0x", 2), [](FileSink&) { return true; },
+                                   refusal));
+    EXPECT_EQ(refusal, "its name holds a NUL byte, which no file's name can");
 }
 
 TEST_F(HostileFilesTest, PictureImportRefusesAtOnce) {

@@ -56,6 +56,11 @@ TEST(OutputUrl, DefaultsOfEachProtocol) {
         {"artnet://127.0.0.1", Protocol::ArtNet, "127.0.0.1", 6454, 0},
         {"artnet://127.0.0.1/32766", Protocol::ArtNet, "127.0.0.1", 6454, 32766},
         {"DDP://[::1]:9000", Protocol::Ddp, "::1", 9000, 0},
+        // A zone as URLs write it ("%25" for "%"), as the address takes it.
+        {"ddp://[fe80::1%25lo]:9000", Protocol::Ddp, "fe80::1%lo", 9000, 0},
+        {"e131://[fe80::1%25eth0]/2", Protocol::E131, "fe80::1%eth0", 5568, 2},
+        {"ddp://[fe80::1%eth0]", Protocol::Ddp, "fe80::1%eth0", 4048, 0},
+        {"ddp://[::ffff:127.0.0.1]", Protocol::Ddp, "::ffff:127.0.0.1", 4048, 0},
     };
     for (const Case& c : cases) {
         const ParsedOutput p = parseOutputUrl(c.url);
@@ -118,6 +123,8 @@ TEST(OutputUrl, RefusedWithAReason) {
         {"ddp://host:65536", "bad port \"65536\""},
         {"ddp://host:12ab", "bad port \"12ab\""},
         {"ddp://host/5", "DDP takes no universe"},
+        {"ddp://[fe80::1%]", "bad IPv6 zone"},
+        {"ddp://[fe80::1%25]", "bad IPv6 zone"},
         {"ddp://multicast", "multicast is for E1.31 only"},
         {"e131://host/0", "universe 0 out of range: 1 to 63998"},
         {"e131://host/63999", "universe 63999 out of range: 1 to 63998"},

@@ -129,6 +129,25 @@ private slots:
         QVERIFY(!dialog.isModal());
     }
 
+    // An output whose every packet is refused is shown as failing, with why,
+    // while it is tried on.
+    void anOutputWhoseSendsFailIsShownAsFailing() {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::LocalHostIPv6, 0)) QSKIP("no IPv6 on this machine");
+        outputs::BoardOutputs outputs({outputs::simulatorCid(), 0, nullptr});
+        outputs.add("ddp://[fe80::1%25999]:4048");
+        view::OutputsDialog dialog(outputs, nullptr);
+        dialog.show();
+        QCOMPARE(dialog.list()->count(), 1);
+        QVERIFY(!dialog.list()->item(0)->text().contains(QStringLiteral("failing")));
+        outputs::ScanPicture lit;
+        lit.set(3);
+        outputs.scanCompleted({}, 0);
+        outputs.scanCompleted(lit, 20'000'000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.list()->item(0)->text().contains(QStringLiteral("(failing: ")), 5000);
+        QCOMPARE(dialog.list()->item(0)->checkState(), Qt::Checked);
+    }
+
 private:
     QTemporaryDir config_;
 };

@@ -170,7 +170,14 @@ void keepProtection(int fd, const struct stat& old) {
 
 }  // namespace
 
+constexpr const char* kNulInName = "its name holds a NUL byte, which no file's name can";
+
 std::unique_ptr<FileSource> PosixFiles::openForReading(const std::string& path, std::string& refusal) {
+    // The system would take the name only up to the NUL: another file.
+    if (path.find('\0') != std::string::npos) {
+        refusal = kNulInName;
+        return nullptr;
+    }
     // Looked at before it is opened: opening a FIFO waits for a writer, and
     // opening a device may do something to it.
     struct stat st {};
@@ -206,6 +213,10 @@ std::unique_ptr<FileSource> PosixFiles::openForReading(const std::string& path, 
 
 bool PosixFiles::replaceFile(const std::string& path, const std::function<bool(FileSink&)>& produce,
                              std::string& refusal) {
+    if (path.find('\0') != std::string::npos) {
+        refusal = kNulInName;
+        return false;
+    }
     std::string target = path;
     struct stat st {};
     // Saving over a link replaces the file it names, not the link.

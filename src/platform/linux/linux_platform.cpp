@@ -15,6 +15,8 @@
 #include <ctime>
 
 #include "platform/linux/gpio_port.h"
+#include "grid/report_line.h"
+#include "platform/linux/board_supervisor.h"
 #include "platform/linux/termination.h"
 
 namespace lampgrid {
@@ -41,8 +43,10 @@ LinuxPlatform::LinuxPlatform() : LinuxPlatform(Options{}) {}
 LinuxPlatform::LinuxPlatform(Options options)
     : report_([this, to = options.report ? std::move(options.report) : Report(toStandardError)](
                   const std::string& line) {
-          to(line);
-          if (listener_) listener_(line);
+          // Whatever the line quotes from outside shows as text, on one line.
+          const std::string shown = reportLine(line);
+          to(shown);
+          if (listener_) listener_(shown);
       }),
       events_(sync_, report_),
       timers_(sync_),
@@ -52,12 +56,24 @@ LinuxPlatform::LinuxPlatform(Options options)
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {
+    if (options.claimedPort >= 0) {
+        port_.adoptClaimed(options.claimedPort);
+        port_.shareState(supervisedBoardState());
+    }
     port_.setOnFirstOpen(termination::armExitHandlers);
     termination::setBoard(&port_);
     termination::install();
 }
 
-LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
+LinuxPlatform::~LinuxPlatform() {
+    termination::setBeforeEnd(nullptr);
+    termination::setBoard(nullptr);
+}
+
+void LinuxPlatform::setBeforeEnd(std::function<void()> beforeEnd) {
+    beforeEnd_ = std::move(beforeEnd);
+    termination::setBeforeEnd(beforeEnd_);
+}
 
 std::optional<std::array<std::uint32_t, kCells>> LinuxPlatform::fittedPicture() {
     // The clipboard belongs to a graphical application; without one there is none.

@@ -42,6 +42,7 @@ public:
         std::string lockPath;           // empty: lampgrid.lock in defaultLockFolder()
         std::function<void(const std::string&)> report;  // one-line notes; nullptr: standard error
         bool rowWatchdog = true;  // a lit row is darkened after PpdevPort::kRowLimitNs without a write
+        int claimedPort = -1;     // the port as the board's supervisor opened and claimed it (superviseBoard)
     };
 
     LinuxPlatform();
@@ -62,7 +63,8 @@ public:
     void setDialogParent(QWidget* parent);
     // Runs just before the program ends through endProgram(), for what must
     // still leave the process (the outputs' switch-off frames).
-    void setBeforeEnd(std::function<void()> beforeEnd) { beforeEnd_ = std::move(beforeEnd); }
+    // The same runs when a signal ends the program.
+    void setBeforeEnd(std::function<void()> beforeEnd);
     // Also told each reported line, after it went where the options say;
     // set it before anything runs that could report. Called on the thread
     // that reports.

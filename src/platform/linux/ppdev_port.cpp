@@ -1,11 +1,13 @@
 #include "platform/linux/ppdev_port.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/ppdev.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -55,6 +57,11 @@ std::string portUnavailableMessage(const std::string& path, const std::string& s
                        "(sudo modprobe ppdev) and be a member of the group lp (sudo adduser $USER lp, then log in again)";
     if (error == EBUSY) line += "; if the printer driver holds the port, unload it (sudo modprobe -r lp)";
     return line + ".";
+}
+
+std::string portWriteFailedMessage(const std::string& path, int error) {
+    return "lampgrid: a write to the LED board's port " + path + " failed (" + std::strerror(error) +
+           "); the board was told to go dark, and the port is tried again every second.";
 }
 
 void PortLock::lock() {
@@ -115,31 +122,58 @@ bool PpdevPort::open() {
     return opened;
 }
 
+void PpdevPort::setLit(bool lit) {
+    lit_.store(lit);
+    if (shared_) shared_->lit.store(lit ? 1u : 0u, std::memory_order_release);
+}
+
+void PpdevPort::setLitSince(std::int64_t ns) {
+    litSinceNs_.store(ns, std::memory_order_relaxed);
+    if (!shared_) return;
+    shared_->litSinceNs.store(ns, std::memory_order_release);
+    shared_->rows.fetch_add(1, std::memory_order_release);
+    // The supervisor sleeps only once the board has stayed dark a while.
+    if (shared_->watcherAsleep.load(std::memory_order_acquire))
+        syscall(SYS_futex, &shared_->rows, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+void PpdevPort::adoptClaimed(int fd) {
+    std::lock_guard<PortLock> hold(lock_);
+    adoptedFd_ = fd;
+}
+
 bool PpdevPort::openLocked(std::string& failure) {
     if (tried_ || ended_.load()) return fd_.load() >= 0;
     tried_ = true;
-    const int fd = device_.open(path_.c_str());
-    if (fd < 0) {
-        giveUpLocked("opened", errno, failure);
-        return false;
-    }
-    fd_.store(fd);
-    // Exclusive, so that no printer driver drives the lines between our writes.
-    if (device_.ioctl(fd, PPEXCL, nullptr) < 0 || device_.ioctl(fd, PPCLAIM, nullptr) < 0) {
-        giveUpLocked("claimed", errno, failure);
-        return false;
-    }
-    claimed_ = true;
-    int forward = 0;
-    if (device_.ioctl(fd, PPDATADIR, &forward) < 0) {
-        giveUpLocked("set to output", errno, failure);
-        return false;
+    if (adoptedFd_ >= 0) {
+        // Open and claimed by the supervisor, which keeps the claim.
+        fd_.store(adoptedFd_);
+        adoptedFd_ = -1;
+        adopted_ = true;
+    } else {
+        const int fd = device_.open(path_.c_str());
+        if (fd < 0) {
+            giveUpLocked("opened", errno, failure);
+            return false;
+        }
+        fd_.store(fd);
+        // Exclusive, so that no printer driver drives the lines between our writes.
+        if (device_.ioctl(fd, PPEXCL, nullptr) < 0 || device_.ioctl(fd, PPCLAIM, nullptr) < 0) {
+            giveUpLocked("claimed", errno, failure);
+            return false;
+        }
+        claimed_ = true;
+        int forward = 0;
+        if (device_.ioctl(fd, PPDATADIR, &forward) < 0) {
+            giveUpLocked("set to output", errno, failure);
+            return false;
+        }
     }
     saidFailure_.clear();
     // Whatever the board held before is not known.
     latches_ = ColumnLatches{};
-    lit_.store(latches_.lit());
-    litSinceNs_.store(nowNs());
+    setLit(latches_.lit());
+    setLitSince(nowNs());
     if (!everOpened_) {
         everOpened_ = true;
         if (watchdogWanted_) startWatchdog();
@@ -166,11 +200,13 @@ void PpdevPort::writeSequence(std::span<const PortWrite> writes) {
         const bool wasLit = lit_.load(std::memory_order_relaxed);
         for (const PortWrite& w : writes) {
             if (w.address != kDataRegister && w.address != kControlRegister) continue;
+            if (failing_ && !retryDueLocked()) break;
             if (ended_.load() || (fd_.load() < 0 && !openLocked(failure))) break;  // nothing reaches the board
             writeLocked(w.address, w.value, failure);
-            if (!failure.empty()) break;
+            if (failing_ || !failure.empty()) break;
         }
         woke = !wasLit && lit_.load(std::memory_order_relaxed);
+        if (!recovered_.empty()) failure.swap(recovered_);
     }
     // A watchdog that sleeps because the board was dark must watch again.
     if (woke && watchdogAsleep_.load()) {
@@ -195,8 +231,12 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
         r = device_.ioctl(fd, PPWCONTROL, &lines);
     }
     if (r < 0) {
-        giveUpLocked("written to", errno, failure);
+        writeFailedLocked(errno, failure);
         return;
+    }
+    if (inFailure_) {
+        inFailure_ = false;
+        recovered_ = "lampgrid: the LED board's port " + path_ + " works again.";
     }
     const int left = latches_.left(), right = latches_.right();
     latches_.apply(address, value);
@@ -205,32 +245,73 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
     // was, and reading the clock costs more than the write's bookkeeping.
     const bool lit = latches_.lit();
     if (lit && (latches_.left() != left || latches_.right() != right))
-        litSinceNs_.store(nowNs(), std::memory_order_relaxed);
-    if (lit != lit_.load(std::memory_order_relaxed)) lit_.store(lit);
+        setLitSince(nowNs());
+    if (lit != lit_.load(std::memory_order_relaxed)) setLit(lit);
 }
 
 void PpdevPort::giveUpLocked(const char* step, int error, std::string& failure) {
     closeLocked();
-    failure = device_.unavailableMessage(path_, step, error);
-    // Each "LPT on" tries a port given up again; the user hears of a cause
-    // once, not at every try, until the port has worked in between.
-    if (failure == saidFailure_) failure.clear();
-    else saidFailure_ = failure;
+    // Opened again after a failed write, and failed again: tried once more
+    // a second later, said only when the output was switched on meanwhile.
+    if (inFailure_) {
+        failing_ = true;
+        retryAtNs_ = (clock_ ? clock_() : nowNs()) + kRetryNs;
+    }
+    if (!inFailure_ || sayAgain_) {
+        failure = device_.unavailableMessage(path_, step, error);
+        // The user hears of a cause once, not at every try, until the port
+        // has worked in between.
+        if (failure == saidFailure_) failure.clear();
+        else saidFailure_ = failure;
+    }
+    sayAgain_ = false;
+}
+
+void PpdevPort::writeFailedLocked(int error, std::string& failure) {
+    // What the board shows now is not known: the clear sequence is tried
+    // at once, in case the failure let some writes through.
+    if (const int fd = fd_.load(); fd >= 0) {
+        for (const PortWrite& w : kColumnClearFromAnyState) {
+            unsigned char byte = w.address == kDataRegister ? w.value : ppdevControlLines(w.value);
+            if (device_.ioctl(fd, w.address == kDataRegister ? PPWDATA : PPWCONTROL, &byte) < 0) break;
+        }
+    }
+    // The supervisor's descriptor is kept, since its claim stands: it is
+    // written again. A port of our own is closed and opened again.
+    if (!adopted_) closeLocked();
+    latches_ = ColumnLatches{};
+    setLit(false);
+    if (!inFailure_ || sayAgain_) failure = portWriteFailedMessage(path_, error);
+    inFailure_ = true;
+    sayAgain_ = false;
+    failing_ = true;
+    retryAtNs_ = (clock_ ? clock_() : nowNs()) + kRetryNs;
+}
+
+bool PpdevPort::retryDueLocked() {
+    if ((clock_ ? clock_() : nowNs()) < retryAtNs_) return false;
+    failing_ = false;
+    if (fd_.load() < 0) tried_ = false;
+    return true;
 }
 
 void PpdevPort::closeLocked() {
     const int fd = fd_.load();
-    lit_.store(false);
+    setLit(false);
     if (fd < 0) return;
     if (claimed_) device_.ioctl(fd, PPRELEASE, nullptr);
     device_.close(fd);
     fd_.store(-1);
     claimed_ = false;
+    adopted_ = false;
 }
 
 void PpdevPort::outputSwitchedOn() {
     std::lock_guard<PortLock> hold(lock_);
     if (fd_.load() < 0) tried_ = false;
+    // Tried at once, and a failure is said again.
+    failing_ = false;
+    sayAgain_ = true;
 }
 
 bool PpdevPort::lockWithin(std::int64_t ns) {
@@ -251,7 +332,7 @@ bool PpdevPort::darkenLocked() {
         if (device_.ioctl(fd, w.address == kDataRegister ? PPWDATA : PPWCONTROL, &byte) < 0) return false;
         latches_.apply(w.address, w.value);
     }
-    lit_.store(latches_.lit());
+    setLit(latches_.lit());
     return true;
 }
 
@@ -342,9 +423,11 @@ void PpdevPort::watch() {
             !darkenLocked() && fd_.load() >= 0) {
             const int error = errno;
             std::string failure;
-            giveUpLocked("written to", error, failure);
-            failureText_ = failure;
-            unsaidFailure_ = !failure.empty();
+            writeFailedLocked(error, failure);
+            if (!failure.empty()) {
+                failureText_ = failure;
+                unsaidFailure_ = true;
+            }
         }
         lock_.unlock();
     }

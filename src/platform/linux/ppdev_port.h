@@ -50,6 +50,20 @@ constexpr std::uint8_t ppdevControlLines(std::uint8_t value) { return static_cas
 
 // The one line said when the port cannot be used: device, reason, fix.
 std::string portUnavailableMessage(const std::string& path, const std::string& step, int error);
+// The one line said when a port that worked fails: what failed, and what
+// the port does about it.
+std::string portWriteFailedMessage(const std::string& path, int error);
+
+// What the port has put on the board, in memory shared with the board's
+// supervisor (board_supervisor.h), which watches it from its own process: a
+// row lit for longer than a limit while no write comes (the window's process
+// dying, or held up altogether) is darkened from there.
+struct SharedBoardState {
+    std::atomic<std::int64_t> litSinceNs{0};  // when the lit row went up
+    std::atomic<std::uint32_t> lit{0};
+    std::atomic<std::uint32_t> rows{0};        // rows lit so far: the supervisor's futex word
+    std::atomic<std::uint32_t> watcherAsleep{0};
+};
 
 // A lock that a signal handler may try: one atomic flag, nothing else. The
 // port holds it for one write, or one row's few writes, at a time, so a thread
@@ -74,6 +88,8 @@ public:
     // board's LEDs take their multiplexed current for a few milliseconds,
     // not for as long as a dialog stays open.
     static constexpr std::int64_t kRowLimitNs = 4'000'000;
+    // How often a port whose writes failed is tried again.
+    static constexpr std::int64_t kRetryNs = 1'000'000'000;
 
     // The device is opened and claimed at the first write, not before:
     // claiming makes the kernel set the control lines to its own idea of a
@@ -87,6 +103,14 @@ public:
     ~PpdevPort() override;
     PpdevPort(const PpdevPort&) = delete;
     PpdevPort& operator=(const PpdevPort&) = delete;
+
+    // Takes over a descriptor of the port that is open and claimed already
+    // (by the board's supervisor, which keeps the claim): the first write
+    // uses it rather than opening the device. Before the first write.
+    void adoptClaimed(int fd);
+    // Keeps `shared` up to date with what the board shows, for the
+    // supervisor. Before the first write.
+    void shareState(SharedBoardState* shared) { shared_ = shared; }
 
     // Opens and claims the port now, unless that was tried already.
     bool open();
@@ -102,6 +126,8 @@ public:
     void writeSequence(std::span<const PortWrite> writes) override;
 
     // A port given up, or never had, is opened again at the next write.
+    // After a failed write that happens by itself: the first write a
+    // kRetryNs after the failure tries the port again.
     void outputSwitchedOn() override;
 
     // Clears both column registers at once (kColumnClearFromAnyState) from
@@ -120,10 +146,18 @@ public:
     // Called once, right after the port has been opened for the first time.
     void setOnFirstOpen(std::function<void()> hook) { onFirstOpen_ = std::move(hook); }
 
+    // The clock the retries are timed by; CLOCK_MONOTONIC unless a test
+    // puts in its own.
+    void setClock(std::int64_t (*clock)()) { clock_ = clock; }
+
 private:
     bool openLocked(std::string& failure);
     void writeLocked(std::uint32_t address, std::uint8_t value, std::string& failure);
     void giveUpLocked(const char* step, int error, std::string& failure);
+    void writeFailedLocked(int error, std::string& failure);
+    bool retryDueLocked();
+    void setLit(bool lit);
+    void setLitSince(std::int64_t ns);
     void closeLocked();
     bool darkenLocked();
     bool lockWithin(std::int64_t ns);
@@ -141,6 +175,16 @@ private:
     std::atomic<int> fd_{-1};
     bool tried_ = false;
     bool claimed_ = false;
+    int adoptedFd_ = -1;  // the supervisor's claimed descriptor, not used yet
+    bool adopted_ = false;  // fd_ is that descriptor: closed, never released
+    // Since a write failed: nothing is written before retryAtNs_, and the
+    // port's failures are not said again until a write works.
+    bool failing_ = false;
+    bool inFailure_ = false;
+    bool sayAgain_ = false;  // the output was switched on again: the next failure is said
+    std::int64_t retryAtNs_ = 0;
+    std::int64_t (*clock_)() = nullptr;
+    std::string recovered_;  // said at the end of the write that found the port working again
     bool everOpened_ = false;
     std::atomic<bool> ended_{false};
     ColumnLatches latches_;
@@ -153,6 +197,7 @@ private:
     // What the watchdog reads without the lock.
     std::atomic<bool> lit_{false};
     std::atomic<std::int64_t> litSinceNs_{0};  // when the lit row went up
+    SharedBoardState* shared_ = nullptr;
 
     std::thread watchdog_;
     std::mutex sleepMutex_;

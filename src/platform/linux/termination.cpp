@@ -1,7 +1,10 @@
 #include "platform/linux/termination.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <utility>
 #include <new>
 #include <thread>
 #include <utility>
@@ -33,6 +38,25 @@ QPointer<QSocketNotifier> notifier;
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction previousCrashAction[64];
+
+// The other signals whose default action ends the process (the real-time
+// signals too, added at run time): each darkens the board for good, lets the
+// outputs say goodbye when the window's thread comes round in time, and then
+// ends the process as the signal's default action would. Only those that
+// nothing else in the program has taken already.
+constexpr int kFatalSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXFSZ, SIGXCPU,
+                                 SIGIO,   SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR};
+// The signals whose default action stops the process.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// How long a fatal signal waits for the window's thread to send the outputs'
+// switch-off frames before it ends the process anyway.
+constexpr long kFatalGraceNs = 100'000'000;
+int fatalPipe[2] = {-1, -1};
+QPointer<QSocketNotifier> fatalNotifier;
+sem_t fatalPosted;
+std::atomic<int> fatalSignal{0};
+std::atomic<bool> fatalPipeReady{false};
+std::function<void()> beforeEnd;
 
 std::terminate_handler previousTerminate = nullptr;
 QtMessageHandler previousMessageHandler = nullptr;
@@ -70,6 +94,55 @@ void onStop(int sig) {
     // Running again.
     sigaction(sig, &ours, nullptr);
     errno = saved;
+}
+
+// Ends the process by `sig` as its default action would, from any thread.
+[[noreturn]] void endBySignal(int sig) {
+    std::fflush(nullptr);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    // A signal whose default action only stops or ignores: not in the table.
+    _exit(128 + sig);
+}
+
+void onFatalSignal(int sig) {
+    clearBoard();
+    // The first one is handed to the window's thread, which sends the
+    // outputs' switch-off frames; a second, or one without anyone to hand it
+    // to, ends the process here.
+    int none = 0;
+    if (!fatalPipeReady.load() || !fatalSignal.compare_exchange_strong(none, sig)) endBySignal(sig);
+    const char byte = static_cast<char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(fatalPipe[1], &byte, 1);
+    sem_post(&fatalPosted);
+}
+
+// Ends the process when the window's thread has not done so in time after
+// a fatal signal (held up in a long handler, say).
+[[noreturn]] void fatalTimeout() {
+    while (sem_wait(&fatalPosted) != 0) {
+    }
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_nsec += kFatalGraceNs;
+    if (until.tv_nsec >= 1'000'000'000) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1'000'000'000;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    endBySignal(fatalSignal.load());
+}
+
+void onFatalWake() {
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fatalPipe[0], &byte, 1);
+    if (beforeEnd) beforeEnd();
+    endBySignal(fatalSignal.load());
 }
 
 void onEndSignal(int sig) {
@@ -117,8 +190,10 @@ void onWake() {
     const int sig = pendingSignal.load();
     const int status = 128 + (sig ? sig : SIGTERM);
     clearBoard();
+    // The outputs' switch-off frames go first; then the window's way out,
+    // which writes the work to disk and may hang.
+    if (beforeEnd) beforeEnd();
     if (endHandler) {
-        // The window's way out writes the work to disk, which may hang.
         std::thread([status] {
             std::this_thread::sleep_for(std::chrono::milliseconds(kEndSignalLimitMs));
             endNow(status);
@@ -126,6 +201,43 @@ void onWake() {
         endHandler();
     }
     endNow(status);
+}
+
+bool defaultAction(int sig) {
+    struct sigaction current {};
+    return sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_DFL;
+}
+
+void installFatalSignals() {
+    if (sem_init(&fatalPosted, 0, 0) == 0 && ::pipe2(fatalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        // Every signal blocked, so that none of the program's handlers runs
+        // on this thread.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        pthread_t thread;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_attr_setstacksize(&attributes, 64 * 1024);
+        if (pthread_create(&thread, &attributes, [](void*) -> void* { fatalTimeout(); }, nullptr) != 0) {
+            ::close(fatalPipe[0]);
+            ::close(fatalPipe[1]);
+            fatalPipe[0] = fatalPipe[1] = -1;
+        }
+        pthread_attr_destroy(&attributes);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    struct sigaction fatal {};
+    fatal.sa_handler = onFatalSignal;
+    sigfillset(&fatal.sa_mask);
+    fatal.sa_flags = SA_RESTART;
+    auto take = [&fatal](int sig) {
+        if (defaultAction(sig)) sigaction(sig, &fatal, nullptr);
+    };
+    for (int sig : kFatalSignals) take(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
 }
 
 void installOnce() {
@@ -158,7 +270,13 @@ void installOnce() {
     stop.sa_handler = onStop;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &stop, nullptr);
+    for (int sig : kStopSignals) sigaction(sig, &stop, nullptr);
+
+    // A reader that went away makes a write fail with EPIPE, which the
+    // writer reports; it does not end the program.
+    signal(SIGPIPE, SIG_IGN);
+
+    installFatalSignals();
 
     previousTerminate = std::set_terminate(onTerminate);
     previousMessageHandler = qInstallMessageHandler(onMessage);
@@ -168,6 +286,8 @@ void installOnce() {
 }  // namespace
 
 void setBoard(PpdevPort* port) { board.store(port); }
+
+void setBeforeEnd(std::function<void()> hook) { beforeEnd = std::move(hook); }
 
 void clearColumns(PortIo& port) { clearColumnRegisters(port); }
 
@@ -184,6 +304,11 @@ void install() {
     if (!notifier && wakePipe[0] >= 0 && QCoreApplication::instance()) {
         notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier.data(), &QSocketNotifier::activated, onWake);
+    }
+    if (!fatalNotifier && fatalPipe[0] >= 0 && QCoreApplication::instance()) {
+        fatalNotifier = new QSocketNotifier(fatalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(fatalNotifier.data(), &QSocketNotifier::activated, onFatalWake);
+        fatalPipeReady.store(true);
     }
 }
 

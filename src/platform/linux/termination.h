@@ -1,7 +1,8 @@
 // However the program ends, the board must not be left with a row lit at
 // full current: the column registers are cleared first. Closing the window
 // does that through the window logic; this covers the rest: SIGINT, SIGTERM
-// and SIGHUP, crashes, std::terminate and Qt's fatal messages, exit() and
+// and SIGHUP, every other signal whose default action ends or stops the
+// process (SIGPIPE is ignored: a closed pipe is an error of the write), crashes, std::terminate and Qt's fatal messages, exit() and
 // quick_exit() from anywhere (Qt's own when the display goes away), and a
 // stop from the terminal. These ways out write the data register's 0 before
 // the strobes (kColumnClearFromAnyState), since nothing is known of what was
@@ -25,6 +26,12 @@ namespace lampgrid::termination {
 // but ioctl calls, which a signal handler may make. A failed allocation
 // darkens it too, before std::bad_alloc is thrown.
 void setBoard(PpdevPort* port);
+
+// Runs on the window's thread when a signal ends the program, after the board
+// has gone dark: what must still leave the process (the outputs' switch-off
+// frames). A signal other than SIGINT, SIGTERM and SIGHUP waits at most
+// 100 ms for it, then ends the process all the same.
+void setBeforeEnd(std::function<void()> hook);
 
 // The six writes that clear both column registers.
 void clearColumns(PortIo& port);

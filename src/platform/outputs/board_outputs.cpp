@@ -33,7 +33,7 @@ bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wa
         return outputs_[i]->sender != nullptr;
     }
     auto out = std::make_unique<Output>();
-    out->entry = Entry{url, enabled, saved, {}};
+    out->entry = Entry{url, enabled, saved, {}, {}};
     Output& o = *out;
     outputs_.push_back(std::move(out));
 
@@ -87,7 +87,13 @@ void BoardOutputs::updateArtPoll() {
 
 std::vector<BoardOutputs::Entry> BoardOutputs::entries() const {
     std::vector<Entry> out;
-    for (const auto& o : outputs_) out.push_back(o->entry);
+    for (const auto& o : outputs_) {
+        out.push_back(o->entry);
+        if (!o->sender || !o->sender->failing() || !o->entry.error.empty())
+            out.back().failing.clear();
+        else if (out.back().failing.empty())
+            out.back().failing = "its packets do not go";
+    }
     return out;
 }
 
@@ -225,8 +231,15 @@ void BoardOutputs::collectFailures() {
         if (!o->sender) continue;
         // A note names its device itself, and leads with what it found.
         if (const std::string note = o->sender->takeNote(); !note.empty()) options_.report(note);
+        // Every send failing, or going again: the list shows which.
+        const bool failing = o->sender->failing();
+        if (failing != o->failingShown) {
+            o->failingShown = failing;
+            entriesChanged_ = true;
+        }
         std::string why = o->sender->takeFailure();
         if (why.empty()) continue;
+        o->entry.failing = why;
         if (o->sender->ended()) {
             // It cannot be used any more: it stays in the list, off.
             o->entry.error = why;

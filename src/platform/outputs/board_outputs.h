@@ -45,6 +45,7 @@ public:
         bool enabled = true;
         bool saved = false;   // kept for the next start (added in the dialog)
         std::string error;    // why it cannot be used; empty when it works
+        std::string failing;  // why its sends fail now (it is tried on); empty while they go
     };
 
     // Adds the output `url` names. When it cannot be used (a bad URL, an
@@ -108,12 +109,13 @@ private:
         std::optional<OutputStream> stream;     // none when it cannot be used
         std::unique_ptr<PacketSender> sender;
         bool live = false;  // has sent a picture since it was last switched off
+        bool failingShown = false;  // what the list was last told of its sends
         bool sends() const { return sender && entry.enabled; }
     };
     void switchOff(Output& o);
     void sendScan(const ScanPicture& picture, std::int64_t ns, bool onePicture);
     // Takes the senders' failures; sets entriesChanged_ when one turned an
-    // output off.
+    // output off, or its sends began or stopped failing.
     void collectFailures();
     // Listens for ArtPoll while an Art-Net output is on, with its universes.
     void updateArtPoll();

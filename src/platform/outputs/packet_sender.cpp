@@ -85,8 +85,10 @@ void PacketSender::run(std::promise<std::string>* opened) {
         if (why.empty()) {
             ++sent_;
             inFailureRun_ = false;
+            failing_ = false;
         } else {
             // One message for a run of failures; a success ends the run.
+            failing_ = true;
             if (!inFailureRun_) {
                 inFailureRun_ = true;
                 failure_ = why;

@@ -70,6 +70,9 @@ public:
     // (a switch-off) is never dropped for a later one.
     void hand(std::vector<Packet> packets, bool mustGo = false);
 
+    // Whether the last frame it tried to send failed (a network that is
+    // not there), and so every one since the last that went.
+    bool failing() const { return failing_.load(); }
     // A failure seen on the thread since the last call, once; empty if none.
     std::string takeFailure();
     // What the transport had to say since the last call, once; empty if nothing.
@@ -106,6 +109,7 @@ private:
     std::string note_;                // the transport's note not yet taken
     std::atomic<bool> noted_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> failing_{false};
 
     std::atomic<std::uint64_t> sent_{0};
     std::atomic<std::uint64_t> dropped_{0};

@@ -20,7 +20,24 @@ namespace {
 // The address to send to; an IPv4 one where the name has both.
 std::optional<QHostAddress> resolve(const std::string& host, std::string& why) {
     QHostAddress literal;
-    if (literal.setAddress(QString::fromStdString(host))) return literal;
+    if (literal.setAddress(QString::fromStdString(host))) {
+        // An IPv4 address written as IPv6 (::ffff:a.b.c.d) is sent to as
+        // IPv4: the IPv6 socket would refuse it.
+        bool v4 = false;
+        const quint32 ip = literal.protocol() == QAbstractSocket::IPv6Protocol ? literal.toIPv4Address(&v4) : 0;
+        if (v4) return QHostAddress(ip);
+        // A zone names an interface, by name or by number.
+        const QString zone = literal.scopeId();
+        if (!zone.isEmpty()) {
+            bool number = false;
+            zone.toUInt(&number);
+            if (!number && QNetworkInterface::interfaceIndexFromName(zone) == 0) {
+                why = "no network interface \"" + zone.toStdString() + "\" for the zone of " + host;
+                return std::nullopt;
+            }
+        }
+        return literal;
+    }
     const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
     const QList<QHostAddress> all = info.addresses();
     for (const QHostAddress& a : all)

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_platform.h"
 
+#include "grid/report_line.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +233,7 @@ std::string SimPlatform::dateTimeStamp() {
     return text;
 }
 
-void SimPlatform::report(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+void SimPlatform::report(const std::string& message) { std::fprintf(stderr, "%s\n", reportLine(message).c_str()); }
 
 // The simulator's own exit status reports on the script, not on the program.
 void SimPlatform::endProgram(int) {

@@ -11,6 +11,12 @@
 // message box open for 300 ms, some more scans, then the close button),
 // kept-sigterm and kept-sighup (the program's own way out of those signals,
 // through the window's unload, with a cell painted first).
+// message box open for 300 ms, some more scans, then the close button), run
+// (goes on until something from outside ends it, at most 30 s).
+//
+// With LAMPGRID_SUPERVISED=1 in the environment it starts as the program
+// does, under the board's supervisor; LAMPGRID_TEST_OUTPUT=URL sends the
+// board's picture to that output as well, as the program does.
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,11 +29,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/board/board_tap.h"
+#include "platform/linux/board_supervisor.h"
+#include "platform/outputs/board_outputs.h"
 #include "platform/linux/linux_platform.h"
 #include "view/form1_window.h"
 
@@ -46,12 +56,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string way = argv[1];
+    lampgrid::LinuxPlatform::Options options;
+    if (const char* supervised = std::getenv("LAMPGRID_SUPERVISED"); supervised && *supervised == '1')
+        options.claimedPort = lampgrid::superviseBoard(lampgrid::ppdevPath(), argv);
     QApplication app(argc, argv);
 
-    lampgrid::LinuxPlatform::Options options;
     options.lockPath = argv[2];
     lampgrid::LinuxPlatform linuxPlatform(options);
-    lampgrid::Platform platform = linuxPlatform.platform();
+    lampgrid::BoardTap boardTap(linuxPlatform, linuxPlatform);
+    const char* outputUrl = std::getenv("LAMPGRID_TEST_OUTPUT");
+    lampgrid::Platform platform = outputUrl ? boardTap.wrap(linuxPlatform.platform()) : linuxPlatform.platform();
+    std::optional<lampgrid::outputs::BoardOutputs> outputs;
+    if (outputUrl) {
+        outputs.emplace(lampgrid::outputs::BoardOutputs::Options{
+            lampgrid::outputs::installationCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
+        outputs->add(outputUrl);
+        boardTap.addObserver(&*outputs);
+        outputs->deferScans(true);
+        linuxPlatform.setOnWait([&outputs] { outputs->runDeferred(); });
+        linuxPlatform.setBeforeEnd([&outputs] {
+            outputs->finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        });
+    }
     lampgrid::Form1 form(platform);
     linuxPlatform.setSink(&form);
     lampgrid::view::Form1Window window(form);
@@ -91,6 +117,7 @@ int main(int argc, char** argv) {
         if (way == "bad_alloc") allocateTooMuch();
         if (way == "bad_alloc_noexcept") [] () noexcept { allocateTooMuch(); }();
         if (way == "close") window.close();
+        if (way == "run") QTimer::singleShot(30'000, [&window] { window.close(); });
         if (way == "stall") {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             window.close();
