@@ -16,6 +16,8 @@
 #include <unordered_map>
 
 #include <QAbstractListModel>
+#include <QPixmap>
+#include <QRegion>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -85,9 +87,24 @@ public:
     // What the store held for a row now, as a thumbnail would show it.
     Painted current(int row) const;
     mutable int paints = 0;
+    // Rows painted afresh rather than from their kept picture.
+    mutable int drawn = 0;
+    // Forgets the kept pictures of the rows not in `keep`.
+    void forgetPictures(const std::unordered_map<int, Painted>& keep) const;
 
 private:
+    // A thumbnail's picture with its number and duration, kept while its
+    // row is in view: painted again only when one of them changes.
+    struct Picture {
+        std::array<std::uint8_t, kCells> cells{};
+        std::uint16_t duration = 0;
+        bool selected = false;
+        QPixmap pixmap;
+    };
+    QPixmap pictureOf(int row, const Painted& now, bool selected, const QStyleOptionViewItem& option) const;
+
     Form1& form_;
+    mutable std::unordered_map<int, Picture> pictures_;
 };
 
 // The strip itself: drags move frames, keys go to the window.
@@ -102,6 +119,11 @@ public:
     std::function<void(int row)> pressedOn;
     // The gap (0 .. rows) a drop at `at` goes into.
     int gapAt(const QPoint& at) const;
+    // Where the thumbnails lie: measureGrid() looks at the view's layout as
+    // it is now, gridRect() is then visualRect() of a row worked out from
+    // that grid, without its cost.
+    void measureGrid();
+    QRect gridRect(int row) const;
 
 protected:
     void startDrag(Qt::DropActions actions) override;
@@ -114,7 +136,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int dropGap_ = -1;  // where the marker of a drag stands; -1 for none
+    // The rows from the first to the last that may lie in `area`, once measured.
+    std::pair<int, int> rowsAround(const QRect& area) const;
+
+    int dropGap_ = -1;
+    QRect gridFirst_;
+    int gridWidth_ = -1, gridRows_ = -1, gridColumns_ = 1, gridStepX_ = 0, gridStepY_ = 0;  // where the marker of a drag stands; -1 for none
     int dragFirst_ = 0, dragLast_ = 0;
 };
 

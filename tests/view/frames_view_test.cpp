@@ -177,6 +177,10 @@ private slots:
         QTRY_VERIFY(frames.delegate()->painted.count(count - 1) == 1);
         QVERIFY(frames.delegate()->painted.size() < 200);
         QVERIFY(frames.delegate()->painted.at(count - 1).current);
+        // The grid worked out from the layout is the view's own, scrolled as it is.
+        frames.strip()->measureGrid();
+        for (int row : {0, 1, 7, 8, 100, 4990, 4998, count - 1})
+            QCOMPARE(frames.strip()->gridRect(row), frames.strip()->visualRect(frames.model()->index(row, 0)));
         QCOMPARE(frames.delegate()->painted.at(count - 1).duration, std::uint16_t{40});
         form_->clickCommand(18);
         window_->sync();
