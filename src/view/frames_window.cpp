@@ -1,6 +1,7 @@
 #include "view/frames_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -36,6 +38,11 @@ const QColor kCurrent(255, 176, 0);
 const QString kMime = QStringLiteral("application/x-lampgrid-frames");
 
 QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
+
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Frames that the store holds whole, whatever FrameCount says.
 int framesHeld(const Form1& form) {
@@ -489,7 +496,8 @@ FramesWindow::FramesWindow(Form1& form, Form1Window& window, QWidget* parent)
     strip_->keyPressed = [this](QKeyEvent* event) { forwardKey(event); };
 
     follow_.setTimerType(Qt::PreciseTimer);
-    connect(&follow_, &QTimer::timeout, this, &FramesWindow::follow);
+    connect(&follow_, &QTimer::timeout, this, &FramesWindow::tick);
+    qApp->installEventFilter(this);
     settling_.setSingleShot(true);
     settling_.setInterval(250);
     connect(&settling_, &QTimer::timeout, this, &FramesWindow::rememberPlace);
@@ -537,17 +545,49 @@ void FramesWindow::toggle() {
     }
 }
 
-void FramesWindow::follow() {
+void FramesWindow::follow() { followStore(false); }
+
+void FramesWindow::tick() {
+    // While the refresh runs, its row waits do the looking.
+    if (steadyNs() - lastRowWaitNs_ < kRowWaitsGoneNs) return;
+    followStore(false);
+}
+
+void FramesWindow::atRowWait() {
+    const std::int64_t now = steadyNs();
+    lastRowWaitNs_ = now;
+    if (!isVisible() || now - lastFollowNs_ < follow_.interval() * std::int64_t{1'000'000}) return;
+    // Only just after a pass over the events: the next comes no sooner than
+    // a few milliseconds after it, so this row has its time for the
+    // thumbnails alone.
+    if (now - lastEventNs_ > kQuietNs) return;
+    followingNow_ = true;
+    followStore(true);
+    followingNow_ = false;
+}
+
+bool FramesWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Not the window's own repaint from a row wait.
+    if (!followingNow_) lastEventNs_ = steadyNs();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FramesWindow::followStore(bool paintNow) {
+    lastFollowNs_ = steadyNs();
+    QRegion changed;
     model_->setCount(framesHeld(form_));
     const int rows = model_->rowCount();
-    if (form_.CurFrame != shownCurrent_) {
+    if (form_.CurFrame != shownCurrent_ && !paintNow) {
         shownCurrent_ = form_.CurFrame;
         // Scrolled only when it is out of view: the view would paint it again
         // even where it stands.
         if (shownCurrent_ >= 1 && shownCurrent_ <= rows) {
             const QModelIndex index = model_->index(shownCurrent_ - 1, 0);
             strip_->measureGrid();
-            if (!strip_->viewport()->rect().contains(strip_->gridRect(index.row()))) strip_->scrollTo(index);
+            if (!strip_->viewport()->rect().contains(strip_->gridRect(index.row()))) {
+                strip_->scrollTo(index);
+                changed = strip_->viewport()->rect();
+            }
         }
     }
     // Only the thumbnails in view were painted; of those, only the ones
@@ -564,8 +604,12 @@ void FramesWindow::follow() {
         }
         const FrameDelegate::Painted now = delegate_->current(row);
         if (now.cells != it->second.cells || now.duration != it->second.duration || now.current != it->second.current)
-            strip_->viewport()->update(r);
+            changed += r;
         ++it;
+    }
+    if (!changed.isEmpty()) {
+        if (paintNow) strip_->viewport()->repaint(changed);
+        else strip_->viewport()->update(changed);
     }
     delegate_->forgetPictures(painted);
     // The total needs every frame; for a long animation it is not looked

@@ -156,6 +156,15 @@ public:
     // Follows the store now: rows, the current mark, changed thumbnails, the
     // total time, the onion skin's boxes. Runs from a timer while shown.
     void follow();
+    // The start of one of the refresh loop's row waits (while "LPT on"
+    // runs), where the row just lit has its whole millisecond ahead. While
+    // they come, the window follows the store from here instead of from its
+    // timer, at the same rate, and paints at once: in a wait that passes
+    // over no events, so that its repaint never shares a row with theirs.
+    // It does not scroll to the current frame then: a scroll paints every
+    // thumbnail in view, more than a row has time for. Once the refresh
+    // stops it scrolls to it again.
+    void atRowWait();
 
     // ---- what the keys and the menu do ----
     void insertFrame();
@@ -187,8 +196,19 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Notes when the program last passed over its events.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Row waits closer to the last events than this pass over none of them
+    // (they come at least 3 ms apart), with time to spare for a repaint.
+    static constexpr std::int64_t kQuietNs = 1'500'000;
+    // The row waits have stopped: the timer looks again.
+    static constexpr std::int64_t kRowWaitsGoneNs = 50'000'000;
+
+    void tick();
+    // `paintNow`: the changed thumbnails are painted before it returns.
+    void followStore(bool paintNow);
     QAction* makeAction(const QString& text, const QString& key, void (FramesWindow::*run)());
     void afterCommand();
     void updateTitle();
@@ -213,6 +233,10 @@ private:
     std::int64_t totalMs_ = -1;
     int totalCount_ = -1;
     int totalTick_ = 0;
+    std::int64_t lastEventNs_ = 0;
+    std::int64_t lastRowWaitNs_ = -kRowWaitsGoneNs;
+    std::int64_t lastFollowNs_ = 0;
+    bool followingNow_ = false;
 };
 
 }  // namespace lampgrid::view

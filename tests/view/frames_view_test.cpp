@@ -188,6 +188,47 @@ private slots:
         QCOMPARE(frames.model()->rowCount(), 1);
     }
 
+    // While "LPT on" refreshes the board, the strip follows from the row
+    // waits: painted there and then, right after a pass over the events,
+    // and without scrolling; its timer leaves it to them.
+    void whileRefreshingItFollowsFromTheRowWaits() {
+        const int count = 5000;
+        form_->Frames.assign(static_cast<std::size_t>(count) * kCells, 0);
+        form_->FrameCount = count;
+        form_->Durations.assign(count, 0);
+        form_->goToFrame(1);
+        window_->sync();
+        FramesWindow& frames = openFrames();
+        QTest::qWait(40);
+        auto rowWaitAfterEvents = [&] {
+            QTest::qSleep(20);  // the window's own rate allows another look
+            QEvent nothing(QEvent::None);
+            QCoreApplication::sendEvent(frames.strip(), &nothing);
+            frames.atRowWait();
+        };
+        rowWaitAfterEvents();
+        frames.delegate()->paints = 0;
+        form_->CurFrame = 2;
+        rowWaitAfterEvents();
+        // Painted before the row wait returned, no event loop run.
+        QCOMPARE(frames.delegate()->paints, 2);
+        QVERIFY(frames.delegate()->painted.at(1).current);
+
+        // Its timer does nothing while the row waits come.
+        frames.delegate()->paints = 0;
+        form_->CurFrame = 3;
+        QTest::qWait(30);
+        QCOMPARE(frames.delegate()->paints, 0);
+
+        // A frame out of view is not scrolled to while they come...
+        form_->CurFrame = 4000;
+        rowWaitAfterEvents();
+        QCOMPARE(frames.delegate()->painted.count(3999), std::size_t{0});
+        // ...but once they have stopped.
+        QTRY_COMPARE(frames.delegate()->painted.count(3999), std::size_t{1});
+        QVERIFY(frames.delegate()->painted.at(3999).current);
+    }
+
     void keysAndMenuActOnTheSelection() {
         FramesWindow& frames = openFrames();
         const std::vector<std::uint8_t> original = form_->Frames;
