@@ -24,12 +24,14 @@ run_packages=(
 
 # Testing: GoogleTest and Google Benchmark, clang for fuzzing, sox for the
 # capture tests' tones, and for the package: its tools, the checks of its
-# desktop files, and an X server to see the installed window on.
+# desktop files, and an X server to see the installed window on; xdotool
+# presses the keys of the window measured from outside
+# (tests/platform/bench/frames_window_refresh.sh).
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   sox imagemagick
-  xvfb xauth x11-utils libxcb1-dev
+  xvfb xauth x11-utils libxcb1-dev xdotool
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
 )
 

@@ -556,7 +556,7 @@ void FramesWindow::tick() {
 void FramesWindow::atRowWait() {
     const std::int64_t now = steadyNs();
     lastRowWaitNs_ = now;
-    if (!isVisible() || now - lastFollowNs_ < follow_.interval() * std::int64_t{1'000'000}) return;
+    if (!isVisible() || now - lastFollowNs_ < kRowWaitFollowNs) return;
     // Only just after a pass over the events: the next comes no sooner than
     // a few milliseconds after it, so this row has its time for the
     // thumbnails alone.

@@ -159,7 +159,7 @@ public:
     // The start of one of the refresh loop's row waits (while "LPT on"
     // runs), where the row just lit has its whole millisecond ahead. While
     // they come, the window follows the store from here instead of from its
-    // timer, at the same rate, and paints at once: in a wait that passes
+    // timer, 20 times a second, and paints at once: in a wait that passes
     // over no events, so that its repaint never shares a row with theirs.
     // It does not scroll to the current frame then: a scroll paints every
     // thumbnail in view, more than a row has time for. Once the refresh
@@ -203,6 +203,9 @@ private:
     // Row waits closer to the last events than this pass over none of them
     // (they come at least 3 ms apart), with time to spare for a repaint.
     static constexpr std::int64_t kQuietNs = 1'500'000;
+    // How often the row waits look: each look takes a good part of a row,
+    // so fewer of them than the screen's rate, live all the same.
+    static constexpr std::int64_t kRowWaitFollowNs = 50'000'000;
     // The row waits have stopped: the timer looks again.
     static constexpr std::int64_t kRowWaitsGoneNs = 50'000'000;
 

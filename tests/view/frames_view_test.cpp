@@ -201,7 +201,7 @@ private slots:
         FramesWindow& frames = openFrames();
         QTest::qWait(40);
         auto rowWaitAfterEvents = [&] {
-            QTest::qSleep(20);  // the window's own rate allows another look
+            QTest::qSleep(55);  // the row waits look again after 50 ms
             QEvent nothing(QEvent::None);
             QCoreApplication::sendEvent(frames.strip(), &nothing);
             frames.atRowWait();
