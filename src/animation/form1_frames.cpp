@@ -48,7 +48,7 @@ bool Form1::spliceFrames(const std::string& what, std::size_t at, std::size_t re
         return refuseFrames(what, "the animation would have more than " + std::to_string(kMaxStoreFrames) + " frames");
     }
     HistoryStep<Store> step;
-    step.before = StepEnds{CurFrame, FrameCount, false, {}};
+    step.before = stepEnds();
     try {
         FrameSplice splice;
         splice.at = at;
@@ -65,7 +65,7 @@ bool Form1::spliceFrames(const std::string& what, std::size_t at, std::size_t re
     }
     FrameCount = static_cast<std::int32_t>(count - removed + added);
     CurFrame = current;
-    step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.after = stepEnds();
     history_.push(std::move(step));
     showFrameState();
     return true;
@@ -107,14 +107,14 @@ bool Form1::frameMove(int from, int to) {
     }
     fitDurations();
     HistoryStep<Store> step;
-    step.before = StepEnds{CurFrame, FrameCount, false, {}};
+    step.before = stepEnds();
     if (from != to) {
         const FrameMove move{static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - 1)};
         applyMove(move, Frames, Durations, true);
         step.frameMove = move;
     }
     CurFrame = to;
-    step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.after = stepEnds();
     // A frame put back where it was changes nothing but the current frame.
     if (step.frameMove) history_.push(std::move(step));
     showFrameState();
@@ -178,7 +178,7 @@ bool Form1::setFrameDuration(int frame, int ms) {
     const auto value = static_cast<std::uint16_t>(ms);
     if (Durations[index] != value) {
         HistoryStep<Store> step;
-        step.before = step.after = StepEnds{CurFrame, FrameCount, false, {}};
+        step.before = step.after = stepEnds();
         DurationsDiff diff;
         diff.sizeBefore = diff.sizeAfter = Durations.size();
         diff.changes.push_back({index, Durations[index], value});

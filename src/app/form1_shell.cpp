@@ -1,6 +1,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "animation/kept_work.h"
 #include "app/form1.h"
 
 #ifndef LAMPGRID_ABOUT_ADDRESS
@@ -53,10 +54,18 @@ void Form1::Form_Load() {
         platform.dialogs.messageBox(MessageIcon::Error, "Attention!", "Program already started!!!");
         platform.system.endProgram(1);
     }
+
+    // Changed work is copied aside now and then, so that a crash or a kill
+    // loses little of it; what earlier runs kept is offered.
+    platform.timers.setInterval(kAutosaveTimer, kAutosaveIntervalMs);
+    platform.timers.setEnabled(kAutosaveTimer, true);
+    reportKeptWork();
 }
 
 void Form1::Form_Unload() {
     Nulreg();
+    // Closing asks nothing: work that is not saved is kept instead.
+    keepUnsavedWork();
     platform.system.endProgram();
 }
 

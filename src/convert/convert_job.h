@@ -18,10 +18,16 @@ struct ConvertFailure {
     std::string reason;
 };
 
-// Reads the input (or draws the text) into `store`, 256 cells a frame.
-std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store);
-// Writes `store` (at least one frame) to the output.
-std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store);
+// Reads the input (or draws the text) into `store`, 256 cells a frame, and
+// into `durations`, when given, each frame's own duration (0 for none): a
+// .led file's, or a GIF's delays.
+std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
+                                         std::vector<std::uint16_t>* durations = nullptr);
+// Writes `store` (at least one frame) to the output; a frame with a
+// duration of its own in `durations` keeps it (a GIF's delay, a .led
+// file's duration, a C array's frame time), the others take --fps.
+std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store,
+                                          const std::vector<std::uint16_t>* durations = nullptr);
 
 // Both, in order; nothing on success.
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options);

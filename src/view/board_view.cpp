@@ -139,6 +139,19 @@ QPixmap faintLed(const QPixmap& led, qreal opacity, const QColor& tint) {
 
 }  // namespace
 
+void BoardView::showPreview(const DrawingControls& drawing) {
+    std::array<bool, kCells> next{};
+    if (drawing.previewShown) next = drawing.preview;
+    const bool lightsChanged = drawing.previewLights != previewLights_;
+    previewLights_ = drawing.previewLights;
+    for (int c = 0; c < kCells; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (preview_[i] == next[i] && !(lightsChanged && next[i])) continue;
+        preview_[i] = next[i];
+        update(cellArea(c));
+    }
+}
+
 void BoardView::preparePictures(qreal ratio) {
     if (ratio == pictureRatio_) return;
     pictureRatio_ = ratio;
@@ -195,6 +208,23 @@ void BoardView::paintEvent(QPaintEvent* event) {
             }
         }
         if (clipped) p.setClipping(false);
+        // The shape a tool would set: a ring in the colour it sets, so the
+        // cell beneath still shows what it holds now.
+        for (int row = first(area.top()); row <= first(area.bottom()); ++row) {
+            for (int col = first(area.left()); col <= first(area.right()); ++col) {
+                const int c = 16 * row + col;
+                if (!preview_[static_cast<std::size_t>(c)]) continue;
+                const QRectF cell(cellRect(c));
+                if (!cell.intersects(area)) continue;
+                p.save();
+                p.setClipRect(area);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(previewLights_ ? QColor(255, 120, 100) : QColor(150, 200, 255), 1.6));
+                p.setBrush(previewLights_ ? QColor(255, 60, 40, 110) : QColor(0, 0, 0, 140));
+                p.drawEllipse(cell.adjusted(1.5, 1.5, -1.5, -1.5));
+                p.restore();
+            }
+        }
     }
 }
 

@@ -79,6 +79,12 @@ public:
     void toggle();
     // The key B in `window` shows or hides this window.
     void attachToggleKey(QWidget* window);
+    // Keys pressed here go to `window`, so that they act as they do there:
+    // one table of keys for the program.
+    void forwardKeysTo(QWidget* window) { keysTo_ = window; }
+    // The "Open kept work" button: what it does (nullptr: it is disabled).
+    void setOpenKept(std::function<void()> open);
+    QPushButton* openKeptButton() const { return openKept_; }
 
     // Brings the LEDs in line with the model now.
     void refresh();
@@ -89,6 +95,11 @@ public:
     // line). Until this is set the button is disabled.
     void setExportSource(std::function<std::vector<std::uint8_t>()> frames, std::function<double()> fps,
                          std::function<void(const std::string&)> report = nullptr);
+    // Each frame's own duration (0 for none), asked at each export beside
+    // the store; without it the frames all take the rate.
+    void setExportDurations(std::function<std::vector<std::uint16_t>()> durations) {
+        exportDurations_ = std::move(durations);
+    }
     // Writes the animation to `path` in the format its extension names, with
     // lampgrid-convert's defaults for that format; says how it went in one
     // line. Nothing is left at `path` when it fails.
@@ -107,6 +118,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
@@ -119,8 +131,12 @@ private:
     QLabel* source_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPushButton* openKept_ = nullptr;
+    QWidget* keysTo_ = nullptr;
+    std::function<void()> openKeptAction_;
     std::function<std::vector<std::uint8_t>()> exportFrames_;
     std::function<double()> exportFps_;
+    std::function<std::vector<std::uint16_t>()> exportDurations_;
     std::function<void(const std::string&)> exportReport_;
     QTimer frames_;     // repaints while the board changes, at the screen's rate
     QTimer settling_;   // saves the place once a move or resize has settled

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QMetaObject>
 #include <algorithm>
 #include <functional>
 #include <cstdio>
@@ -26,7 +28,9 @@
 #include "view/import_dialog.h"
 #include "view/outputs_dialog.h"
 #include "view/playlist_dialog.h"
+#include "view/tools_window.h"
 #include "platform/board/board_tap.h"
+#include "platform/linux/file_hand_over.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
 
@@ -90,6 +94,20 @@ int main(int argc, char** argv) {
         QDBusConnection::sessionBus();
     });
     lampgrid::LinuxPlatform linuxPlatform;
+
+    // A file given while a copy runs is that copy's to open: handed over,
+    // and this one ends before it has touched the board. Without a file the
+    // start-up's own check of another copy stays as it is.
+    QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
+    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+    const QString handOverPath =
+        lampgrid::handOverSocketPath(QString::fromStdString(lampgrid::defaultLockFolder()));
+    if (!file.isEmpty() && linuxPlatform.lock().anotherHolds() &&
+        lampgrid::handFileOver(handOverPath, file, 3000)) {
+        startupHelper.join();
+        return 0;
+    }
+
     linuxPlatform.audio().prepare();
     startupHelper.join();
     // Every port write, Form1's included, passes the board's tap.
@@ -99,12 +117,14 @@ int main(int argc, char** argv) {
     linuxPlatform.setSink(&form);
 
     // The zoom chosen last; the first time the largest that takes at most
-    // half the screen's width.
+    // half the screen's width. Never one larger than the screen.
     QSettings settings;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int fitting =
         lampgrid::view::Form1Window::zoomFittingWidth(screen ? screen->availableGeometry().width() / 2 : 0);
-    lampgrid::view::Form1Window window(form, settings.value(QStringLiteral("window/zoom"), fitting).toInt());
+    int zoom = settings.value(QStringLiteral("window/zoom"), fitting).toInt();
+    if (screen) zoom = std::min(zoom, lampgrid::view::Form1Window::zoomFitting(screen->availableGeometry().size()));
+    lampgrid::view::Form1Window window(form, zoom);
     window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
     // The onion skin as it was left; off the first time.
     window.setOnionSkin(settings.value(QStringLiteral("window/onionSkin"), false).toBool());
@@ -117,16 +137,37 @@ int main(int argc, char** argv) {
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
 
-    // A file named on the command line opens once the window is up, as if it
-    // had been dropped on it. Start-up moves into the program's folder, so a
-    // relative name is taken from where the program was started.
-    QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
-    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
-    // The board as the port drives it, and the line the program's reports go to.
+    // A file named on the command line (taken above, before start-up moved
+    // into the program's folder) opens once the window is up, as if it had
+    // been dropped on it.
+    // The board as the port drives it, and the line the program's reports
+    // go to; while that window is hidden they show over the main window.
     lampgrid::view::BoardWindow boardWindow(boardTap);
-    linuxPlatform.setReportListener(
-        [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
+    linuxPlatform.setReportListener([&boardWindow, &window](const std::string& line) {
+        const QString text = QString::fromStdString(line);
+        boardWindow.showMessage(text);
+        // Asked a moment later: at start-up the board's window may be
+        // about to open with the line in it.
+        QMetaObject::invokeMethod(&window, [&boardWindow, &window, text] {
+            QTimer::singleShot(200, &window, [&boardWindow, &window, text] {
+                if (!boardWindow.isVisible()) window.showNote(text);
+            });
+        });
+    });
     boardWindow.attachToggleKey(&window);
+    boardWindow.forwardKeysTo(&window);
+    // Its title says whose work it shows and whether that has changed.
+    window.synced = [&boardWindow, &form] {
+        const QString title = QString::fromStdString(form.workTitle("LED board"));
+        if (boardWindow.windowTitle() != title) boardWindow.setWindowTitle(title);
+    };
+    boardWindow.setOpenKept([&window] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::sendEvent(&window, &key);
+    });
+    // SIGTERM, SIGHUP and SIGINT end the program as its close box does, so
+    // that the work is kept.
+    linuxPlatform.setOnEndSignal([&form] { form.Form_Unload(); });
     // "Export…" writes the animation as it stands, at the editor's speed.
     boardWindow.setExportSource(
         [&form] {
@@ -136,10 +177,12 @@ int main(int argc, char** argv) {
         },
         [&form] { return form.FrameInterval > 0 ? 1000.0 / form.FrameInterval : 0.0; },
         [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
+    boardWindow.setExportDurations([&form] { return form.Durations; });
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(
-        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); },
+         lampgrid::outputs::kArtNetPort});
     lampgrid::view::addSavedOutputs(outputs);
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -196,12 +239,22 @@ int main(int argc, char** argv) {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
     });
 
+    // The drawing tools, in a window of their own beside the main window.
+    lampgrid::view::ToolsWindow toolsWindow(form, [&window] { window.sync(); }, &window);
+    window.synced = [&toolsWindow, titles = std::move(window.synced)] {
+        titles();
+        toolsWindow.sync();
+    };
+
     // Start-up may show a message box and end the program here.
     form.Form_Load();
+    toolsWindow.restoreTool();
     window.sync();
     window.show();
     boardWindow.placeBeside(window);
     framesWindow.placeBelow(window);
+    toolsWindow.placeBeside(window);
+    toolsWindow.show();
     // The start sequence has claimed the port, or found it missing. The
     // board's window, shown when no board is connected, comes a moment
     // after the main window has been put on the screen.
@@ -212,7 +265,20 @@ int main(int argc, char** argv) {
     // given once the window is on the screen.
     QTimer::singleShot(0, [] { QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon"))); });
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
+    // A second `lampgrid FILE` hands its file over here.
+    lampgrid::FileHandOverServer handOver(handOverPath, [&window, &linuxPlatform](const QString& path) {
+        if (!window.openFile(path))
+            linuxPlatform.report("lampgrid: " + QFile::encodeName(path).toStdString() +
+                                 ": not opened: its kind of file is not taken now (a show runs, or it is not one the editor opens)");
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    if (!handOver.listen())
+        linuxPlatform.report("lampgrid: " + handOverPath.toStdString() +
+                             ": files opened from the desktop while this copy runs will start another copy");
     const int status = app.exec();
+    window.synced = nullptr;
     linuxPlatform.setOnWait(nullptr);
     linuxPlatform.setReportListener(nullptr);
     return status;

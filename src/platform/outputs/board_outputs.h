@@ -15,6 +15,7 @@
 
 #include "outputs/output_stream.h"
 #include "platform/board/board_tap.h"
+#include "platform/outputs/art_poll_responder.h"
 #include "platform/outputs/packet_sender.h"
 
 namespace lampgrid::outputs {
@@ -25,6 +26,13 @@ public:
         Cid cid{};                       // E1.31's component identifier
         std::size_t maxPendingFrames = 4;  // per output; 0 keeps every frame
         std::function<void(const std::string&)> report;  // one line for the user
+        // Answer Art-Net's ArtPoll on this UDP port while an Art-Net output
+        // is on; 0: not at all.
+        std::uint16_t artPollPort = 0;
+        // Called with a frame's time (the scan's) before its packets are
+        // handed on: the simulator waits there for that moment of the
+        // script's time in wall-clock time. None: at once.
+        std::function<void(std::int64_t ns)> pace{};
     };
 
     explicit BoardOutputs(Options options);
@@ -54,7 +62,12 @@ public:
     // The outputs that work and are on.
     std::size_t active() const;
 
+    // A scan the refresh wrote from one picture goes out as its pacing lets
+    // it; a scan that mixes two pictures never does (the next scan, whole,
+    // carries the new picture). scanCompleted() takes the scan as one
+    // picture.
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
+    void completedScan(const std::bitset<kCells>& picture, std::int64_t ns, bool onePicture) override;
     void refreshStopped(std::int64_t ns) override;
 
     // A scan completes at one of a row's writes, and the row stays lit until
@@ -80,9 +93,14 @@ public:
     // scan and switch-off too, which leave the answer for this call.
     bool checkFailures();
 
+    // For tests: whether ArtPoll is answered now.
+    bool answersArtPoll() const { return artPoll_ != nullptr; }
+
     // For tests and benchmarks: the frames the outputs sent and dropped.
     std::uint64_t sentFrames() const;
     std::uint64_t droppedFrames() const;
+    // Completed scans not sent because they mixed two pictures.
+    std::uint64_t mixedScans() const { return mixedScans_; }
 
 private:
     struct Output {
@@ -93,10 +111,12 @@ private:
         bool sends() const { return sender && entry.enabled; }
     };
     void switchOff(Output& o);
-    void sendScan(const ScanPicture& picture, std::int64_t ns);
+    void sendScan(const ScanPicture& picture, std::int64_t ns, bool onePicture);
     // Takes the senders' failures; sets entriesChanged_ when one turned an
     // output off.
     void collectFailures();
+    // Listens for ArtPoll while an Art-Net output is on, with its universes.
+    void updateArtPoll();
 
     Options options_;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -111,8 +131,12 @@ private:
     struct Scan {
         ScanPicture picture;
         std::int64_t ns;
+        bool onePicture;
     };
     std::optional<Scan> deferred_;
+    std::uint64_t mixedScans_ = 0;
+    std::unique_ptr<ArtPollResponder> artPoll_;
+    bool artPollRefused_ = false;  // said once
 };
 
 // The E1.31 CID of this installation: made once, kept in the settings.
