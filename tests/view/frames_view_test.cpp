@@ -2,6 +2,8 @@
 // skin, on Qt's offscreen platform over the real platform with the port
 // pointing nowhere.
 #include <QAction>
+#include <QDir>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,8 +18,12 @@
 
 #include "app/form1.h"
 #include "view/board_view.h"
+#include "view/board_window.h"
+#include "conversion/convert_options.h"
+#include "convert/convert_job.h"
 #include "view/form1_window.h"
 #include "view/frames_window.h"
+#include "view/import_dialog.h"
 #include "window_fixture.h"
 
 using namespace lampgrid;
@@ -359,6 +365,44 @@ private slots:
         form_->undo();
         form_->undo();
         QCOMPARE(form_->Durations, (std::vector<std::uint16_t>{0, 0, 0}));
+    }
+
+    // A GIF written by the converter, with delays of its own, previewed by
+    // the program's own conversion and inserted after the current frame.
+    void importedFramesGoInAfterTheCurrentOne() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string gif = QDir(dir.path()).filePath(QStringLiteral("blink.gif")).toStdString();
+        std::vector<std::uint8_t> cells(2 * kCells, 0);
+        cells[5] = 1;
+        cells[kCells + 250] = 1;
+        const std::vector<std::uint16_t> delays{120, 450};
+        ConvertOptions options;
+        options.output = gif;
+        options.to = FileFormat::Gif;
+        QVERIFY(!writeFrames(options, cells, &delays));
+
+        FramesWindow& frames = openFrames();
+        lampgrid::view::ImportDialog dialog(
+            bundle_->pictures,
+            [this](const std::string& path, const std::vector<std::string>& o) { return form_->importFrames(path, o); },
+            &frames);
+        dialog.asIsButton()->setChecked(true);
+        dialog.setFile(QString::fromStdString(gif));
+        QCOMPARE(dialog.previewFrames().cells, cells);
+        QCOMPARE(dialog.previewFrames().durations, delays);
+        QVERIFY(dialog.previewArea()->levels()[5] == 255);
+
+        QVERIFY(dialog.importNow());
+        window_->sync();
+        frames.follow();
+        QCOMPARE(form_->FrameCount, 5);
+        QCOMPARE(form_->CurFrame, 4);
+        QCOMPARE(form_->Durations, (std::vector<std::uint16_t>{0, 0, 120, 450, 0}));
+        QCOMPARE(form_->Frames[2 * kCells + 5], std::uint8_t{1});
+        QCOMPARE(form_->Frames[3 * kCells + 250], std::uint8_t{1});
+        QCOMPARE(frames.model()->rowCount(), 5);
+        QVERIFY(frames.totalLine()->text().startsWith(QStringLiteral("5 frames")));
     }
 
     void placeAndSizeAreRemembered() {
