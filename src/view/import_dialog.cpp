@@ -51,7 +51,7 @@ ImportDialog::ImportDialog(Pictures& pictures,
     fileRow->addWidget(path_, 1);
     fileRow->addWidget(choose);
 
-    asIs_ = new QRadioButton(QStringLiteral("as it is: 16 × 16 pictures only"), this);
+    asIs_ = new QRadioButton(QStringLiteral("as it is: 16 × 16, or LEDs drawn by lampgrid-convert"), this);
     fit_ = new QRadioButton(QStringLiteral("fit: scaled to 16 × 16, centred (--fit)"), this);
     crop_ = new QRadioButton(QStringLiteral("crop: the top-left 16 × 16 (--crop)"), this);
     auto* placement = new QButtonGroup(this);
