@@ -613,8 +613,8 @@ void FramesWindow::followStore(bool paintNow) {
     }
     delegate_->forgetPictures(painted);
     // The total needs every frame; for a long animation it is not looked
-    // at on every step.
-    if (rows != totalCount_ || rows < 20000 || ++totalTick_ % 30 == 0) updateTotal();
+    // at on every step, and never from a row wait.
+    if (rows != totalCount_ || rows < 20000 || (!paintNow && ++totalTick_ % 30 == 0)) updateTotal();
     {
         const QSignalBlocker a(onion_), b(onionNext_);
         onion_->setChecked(window_.onionSkin());
