@@ -3,6 +3,7 @@
 // pointing nowhere.
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -220,10 +221,16 @@ private slots:
         QCOMPARE(frames.delegate()->paints, 2);
         QVERIFY(frames.delegate()->painted.at(1).current);
 
-        // Its timer does nothing while the row waits come.
+        // Its timer does nothing while the row waits come, one a millisecond.
         frames.delegate()->paints = 0;
         form_->CurFrame = 3;
-        QTest::qWait(30);
+        QElapsedTimer waiting;
+        waiting.start();
+        while (waiting.elapsed() < 20) {
+            QCoreApplication::processEvents();
+            frames.atRowWait();
+            QTest::qSleep(1);
+        }
         QCOMPARE(frames.delegate()->paints, 0);
 
         // A frame out of view is not scrolled to while they come...
