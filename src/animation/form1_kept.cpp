@@ -44,13 +44,15 @@ void prune(Files& files, const std::string& folder) {
 // Writes the copy under a new name in `folder`, its origin first, so that
 // an animation in the folder always has its origin beside it; then leaves
 // the newest kKeptFilesLimit. The path, or empty with why in `refusal`.
-std::string Form1::writeKept(Files& files, const std::string& folder, const std::string& stamp,
-                             const std::string& original, const AnimationCopy& copy, std::string& refusal) {
+std::string Form1::writeKept(Files& files, const std::string& folder, const std::string& stamp, const KeptName& name,
+                             const AnimationCopy& copy, std::string& refusal) {
+    const std::string& original = name.original;
     if (!files.makeFolders(folder)) {
         refusal = "cannot make the folder " + folder;
         return {};
     }
-    const std::string path = folder + "/" + keptFileName(stamp, original, files.listFolder(folder));
+    const std::string path =
+        folder + "/" + keptFileName(stamp, original.empty() ? name.shown : original, files.listFolder(folder));
     if (!writeText(files, path + kKeptOriginSuffix, original + "\n", refusal)) return {};
     if (!files.replaceFile(path, [&copy](FileSink& sink) { return writeAnimation(sink, copy); }, refusal)) {
         files.removeFile(path + kKeptOriginSuffix);
@@ -58,6 +60,13 @@ std::string Form1::writeKept(Files& files, const std::string& folder, const std:
     }
     prune(files, folder);
     return path;
+}
+
+Form1::KeptName Form1::keptName() const {
+    KeptName name{fileInPlace(), {}};
+    // A slideshow's entry has a file, though not one Ctrl+S writes to.
+    if (name.original.empty() && !slideshowCaption_.empty() && controls.caption == slideshowCaption_) name.shown = SlideFile;
+    return name;
 }
 
 bool Form1::changed() const {
@@ -115,13 +124,21 @@ void Form1::forgetAutosave() {
     autosavedVersion_.reset();
 }
 
+void Form1::detachAutosave() {
+    if (!autosavedVersion_) return;
+    std::shared_ptr<KeptState> state = kept_;
+    platform.system.runAside([state] { state->autosave.clear(); });
+    autosavedVersion_.reset();
+}
+
 void Form1::autosaveStep() {
     if (!changed()) {
         if (autosavedVersion_) forgetAutosave();
         return;
     }
-    // Nothing new since the last one: a show's run is still under way and
-    // may change the store at every step.
+    // The same version of the history as the last time holds nothing new,
+    // unless a change is under way (a show's run changes the store at every
+    // step).
     const bool running = click_.active || run_.active;
     if (!running && autosavedVersion_ == history_.version()) return;
     const std::string folder = platform.system.keptWorkFolder();
@@ -130,9 +147,9 @@ void Form1::autosaveStep() {
     Files& files = platform.files;
     std::shared_ptr<KeptState> state = kept_;
     platform.system.runAside([&files, state, folder, stamp = platform.system.dateTimeStamp(),
-                              original = fileInPlace(), copy = animationCopy()] {
+                              name = keptName(), copy = animationCopy()] {
         std::string refusal;
-        const std::string path = writeKept(files, folder, stamp, original, copy, refusal);
+        const std::string path = writeKept(files, folder, stamp, name, copy, refusal);
         if (path.empty()) return;
         if (!state->autosave.empty() && state->autosave != path) removeWithOrigin(files, state->autosave);
         state->autosave = path;
@@ -150,8 +167,8 @@ void Form1::keepUnsavedWork() {
     } else {
         Files& files = platform.files;
         platform.system.runAside([&files, state, folder, stamp = platform.system.dateTimeStamp(),
-                                  original = fileInPlace(), copy = animationCopy(), recovered = recoveredPath_] {
-            const std::string path = writeKept(files, folder, stamp, original, copy, state->refusal);
+                                  name = keptName(), copy = animationCopy(), recovered = recoveredPath_] {
+            const std::string path = writeKept(files, folder, stamp, name, copy, state->refusal);
             if (path.empty()) return;
             state->kept = path;
             // The copies this one supersedes: the automatic save, and the
@@ -179,7 +196,9 @@ void Form1::reportKeptWork() {
     if (kept.empty()) return;
     const std::string path = folder + "/" + kept.back();
     const std::string original = readOrigin(platform.files, path);
-    const std::string what = original.empty() ? "a new animation" : baseName(original);
+    // Without a file of its own, the name it was kept under says what it was.
+    const std::string stem = kept.back().substr(16, kept.back().size() - 16 - 4);
+    const std::string what = !original.empty() ? baseName(original) : stem == "new" ? "a new animation" : stem;
     platform.system.report("lampgrid: unsaved work kept from " + keptWhen(kept.back()).value_or("an earlier run") +
                            " (" + what + "): Ctrl+Shift+R opens it");
 }

@@ -68,6 +68,11 @@ public:
     // A file dropped on the window (or named on the command line): true when
     // it was taken, as a click on the control that opens its kind of file.
     bool dropFile(const std::string& path);
+    // A file named on the command line, dropped on one of the program's
+    // windows or handed over by a second copy: as dropFile, and a picture
+    // while "BMP" is not offered becomes new frames after the current one
+    // (as "Import frames…" with the converter's defaults), said when refused.
+    bool openFile(const std::string& path);
 
     // Undo and redo of the changes to the store; they do nothing while a
     // show runs or the matrix is off.
@@ -361,9 +366,19 @@ private:
     std::shared_ptr<KeptState> kept_ = std::make_shared<KeptState>();
     // The history's version the last automatic save was made at.
     std::optional<std::uint64_t> autosavedVersion_;
+    // The automatic save of this work goes (it is saved), or stays as kept
+    // work when other work takes the store's place (the next one is new).
     void forgetAutosave();
+    void detachAutosave();
+    // What a kept copy is named after: the file it belongs to (kept beside
+    // it, for the next start's caption), or else the name it was shown by.
+    struct KeptName {
+        std::string original;
+        std::string shown;
+    };
+    KeptName keptName() const;
     static std::string writeKept(Files& files, const std::string& folder, const std::string& stamp,
-                                 const std::string& original, const AnimationCopy& copy, std::string& refusal);
+                                 const KeptName& name, const AnimationCopy& copy, std::string& refusal);
     // The store is what its file holds now (after a Load, Save or New).
     void markStoreSaved();
     void fileKnown(const std::string& path);

@@ -108,6 +108,16 @@ bool Form1::dropFile(const std::string& path) {
     return true;
 }
 
+bool Form1::openFile(const std::string& path) {
+    if (dropFile(path)) return true;
+    const std::string ext = lowerExtension(path);
+    const bool picture = ext == ".bmp" || ext == ".png" || ext == ".gif" || ext == ".jpg" || ext == ".jpeg" ||
+                         ext == ".webp";
+    if (!picture) return false;
+    importFrames(path, {});
+    return true;
+}
+
 FileDialogResult Form1::chooseFile(const FileDialogRequest& request) {
     if (droppedPath_) {
         FileDialogResult result;

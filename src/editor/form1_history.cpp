@@ -129,6 +129,8 @@ void Form1::storeReplaced(Store&& old, FrameDurations&& oldDurations) {
     if (capture && !capture->replaced) {
         capture->replaced = std::move(old);
         capture->replacedDurations = std::move(oldDurations);
+        // The work that was there may be unsaved: its automatic save stays.
+        detachAutosave();
     }
 }
 
@@ -147,7 +149,9 @@ StepEnds Form1::stepEnds() const { return StepEnds{CurFrame, FrameCount, AllSet,
 
 bool Form1::captureChanged(const UndoCapture& capture) const {
     if (!capture.active) return false;
-    if (capture.replaced) return capture.before.frameCount != FrameCount || *capture.replaced != Frames;
+    // A store put in place of another counts as a change without comparing
+    // the two: the window asks this every few milliseconds.
+    if (capture.replaced) return true;
     return capture.before.frameCount != FrameCount || !diffFromWindows(capture.saved, Frames).empty();
 }
 

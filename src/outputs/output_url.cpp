@@ -307,9 +307,15 @@ OutputSpec parse(std::string_view url) {
             throw Bad{"no device: write the path after serial://, as serial:///dev/ttyUSB0"};
         if (rest.size() == 1) throw Bad{"no device: write the path after serial://, as serial:///dev/ttyUSB0"};
         spec.device = std::string(rest);
-        // The bridge drives the board's own wiring; a panel's layout means nothing to it.
-        if (spec.framing == SerialFraming::Bridge && !(spec.mapping == Mapping{}))
-            throw Bad{"protocol=bridge drives the board itself: it takes no layout, start, order, on or off"};
+        if (spec.framing == SerialFraming::Bridge) {
+            // The bridge drives the board's own wiring; a panel's layout means nothing to it.
+            if (!(spec.mapping == Mapping{}))
+                throw Bad{"protocol=bridge drives the board itself: it takes no region, layout, start, order, on or off"};
+            // It darkens the board 2.5 s after the last frame it had.
+            if (spec.keepaliveMs < 1 || spec.keepaliveMs > 2000)
+                throw Bad{"protocol=bridge takes keepalive=1..2000: the bridge darkens the board after 2.5 s "
+                          "without a frame"};
+        }
         return spec;
     }
     const std::size_t slash = rest.find('/');

@@ -395,12 +395,11 @@ void Form1Window::sync() {
     // A click may have toggled the box where the handler left the model as
     // it was.
     if (check1_->isChecked() != model.check1.checked) check1_->setChecked(model.check1.checked);
+    // What follows the work beside the window (a save changes no control).
+    if (synced) synced();
     // The window follows the model every 15 ms while a handler runs on; most
     // of those times nothing has changed.
-    if (shownKnown_ && showsAlike(model, shown_)) {
-        if (synced) synced();
-        return;
-    }
+    if (shownKnown_ && showsAlike(model, shown_)) return;
     const bool all = !shownKnown_;
 
     for (int n = 1; n <= kCommandCount; ++n)
@@ -427,7 +426,6 @@ void Form1Window::sync() {
     if (all || shown_.caption != model.caption) setWindowTitle(text(model.caption));
     shown_ = model;
     shownKnown_ = true;
-    if (synced) synced();
 }
 
 void Form1Window::syncDrawing(bool all) {
@@ -643,7 +641,7 @@ QString Form1Window::fileArgument(const QStringList& arguments) {
 }
 
 bool Form1Window::openFile(const QString& path) {
-    const bool taken = form_.dropFile(QFile::encodeName(path).toStdString());
+    const bool taken = form_.openFile(QFile::encodeName(path).toStdString());
     sync();
     return taken;
 }

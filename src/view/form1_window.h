@@ -41,8 +41,9 @@ public:
     // The zoom in percent, one of kZoomSteps; the window keeps its layout.
     int zoom() const { return zoom_; }
     void setZoom(int percent);
-    // Runs at the end of every sync(), for the windows beside this one
-    // (their titles, the tools' buttons).
+    // Runs at every sync(), also one that finds no control changed (a save
+    // changes none), for the windows beside this one (their titles, the
+    // tools' buttons); cheap, as it runs every 15 ms.
     std::function<void()> synced;
     // Told of every zoom the user chose with the keys, to remember it.
     std::function<void(int)> zoomChosen;

@@ -519,7 +519,8 @@ QAction* FramesWindow::makeAction(const QString& text, const QString& key, void 
     return action;
 }
 
-QString FramesWindow::title() const { return QStringLiteral("Frames"); }
+// The work it shows, and whether that has changed, as in the "LED board" title.
+QString FramesWindow::title() const { return QString::fromStdString(form_.workTitle("Frames")); }
 
 void FramesWindow::updateTitle() { setWindowTitle(title()); }
 

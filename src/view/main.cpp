@@ -32,6 +32,7 @@
 #include "platform/board/board_tap.h"
 #include "platform/linux/file_hand_over.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/termination.h"
 #include "platform/outputs/board_outputs.h"
 
 namespace {
@@ -46,11 +47,17 @@ constexpr const char* kUsage =
     "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
     "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
     "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "                  (protocol=bridge: the board itself, through the USB bridge);\n"
+    "                  options after ?, joined by &: the wiring (layout, start,\n"
+    "                  order, region, channel), colours (on, off, brightness,\n"
+    "                  gamma), rate (fps, keepalive), E1.31's priority, name,\n"
+    "                  sync, and ttl, interface (see lampgrid(1))\n"
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
-    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
-    "LAMPGRID_AUDIO_INPUT (the sound input, by its description).\n"
+    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0, or\n"
+    "gpio:gpiochip0 for GPIO lines), LAMPGRID_AUDIO_INPUT (the sound input, by\n"
+    "its description).\n"
     "See lampgrid(1).\n";
 
 }  // namespace
@@ -105,7 +112,8 @@ int main(int argc, char** argv) {
     if (!file.isEmpty() && linuxPlatform.lock().anotherHolds() &&
         lampgrid::handFileOver(handOverPath, file, 3000)) {
         startupHelper.join();
-        return 0;
+        // As every other way out of the program: no exit-time teardown.
+        lampgrid::termination::endNow(0);
     }
 
     linuxPlatform.audio().prepare();
@@ -260,7 +268,11 @@ int main(int argc, char** argv) {
     // after the main window has been put on the screen.
     const QString portPath =
         linuxPlatform.port().isOpen() ? QString::fromStdString(linuxPlatform.port().path()) : QString();
-    QTimer::singleShot(0, &boardWindow, [&boardWindow, portPath] { boardWindow.portFound(portPath); });
+    // The main window has the keyboard, also when the board's opens beside it.
+    QTimer::singleShot(0, &boardWindow, [&boardWindow, &window, portPath] {
+        boardWindow.portFound(portPath);
+        window.activateWindow();
+    });
     // The icon, drawn from its SVG at every size the desktop asks for, is
     // given once the window is on the screen.
     QTimer::singleShot(0, [] { QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon"))); });
@@ -274,9 +286,12 @@ int main(int argc, char** argv) {
         window.raise();
         window.activateWindow();
     });
-    if (!handOver.listen())
-        linuxPlatform.report("lampgrid: " + handOverPath.toStdString() +
-                             ": files opened from the desktop while this copy runs will start another copy");
+    // Once the window is on the screen: a second copy waits for it a while.
+    QTimer::singleShot(0, &handOver, [&handOver, &linuxPlatform, handOverPath] {
+        if (!handOver.listen())
+            linuxPlatform.report("lampgrid: " + handOverPath.toStdString() +
+                                 ": files opened from the desktop while this copy runs will start another copy");
+    });
     const int status = app.exec();
     window.synced = nullptr;
     linuxPlatform.setOnWait(nullptr);

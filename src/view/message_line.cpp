@@ -1,21 +1,48 @@
 #include "view/message_line.h"
 
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
+#include <cmath>
 
 namespace lampgrid::view {
+
+namespace {
+
+// Between words where it can, anywhere in a word (a path) where it must.
+QTextOption wrapping() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+}  // namespace
 
 MessageLine::MessageLine(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     setMinimumWidth(1);  // a long line never widens the window
 }
 
+int MessageLine::textHeight(int width) const {
+    if (text().isEmpty()) return fontMetrics().height();
+    QTextLayout layout(text(), font());
+    layout.setTextOption(wrapping());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(height));
+}
+
 int MessageLine::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
-    const int inner = std::max(1, width - m.left() - m.right() - 2 * margin());
-    const int lines = text().isEmpty() ? fontMetrics().height()
-                                       : fontMetrics().boundingRect(QRect(0, 0, inner, 1 << 20), kFlags, text()).height();
-    return lines + m.top() + m.bottom() + 2 * margin();
+    const int inner = width - m.left() - m.right() - 2 * margin();
+    return textHeight(inner) + m.top() + m.bottom() + 2 * margin();
 }
 
 QSize MessageLine::sizeHint() const { return QSize(width(), heightForWidth(width())); }
@@ -28,7 +55,7 @@ void MessageLine::paintEvent(QPaintEvent*) {
     drawFrame(&painter);
     const QRect inner = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(inner, kFlags, text());
+    painter.drawText(QRectF(inner), text(), wrapping());
 }
 
 }  // namespace lampgrid::view

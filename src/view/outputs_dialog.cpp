@@ -38,7 +38,7 @@ OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent)
     remove_ = new QPushButton(QStringLiteral("Remove"), this);
     test_ = new QPushButton(QStringLiteral("Test pattern"), this);
     note_ = new QLabel(QStringLiteral("Ticked outputs get the board's picture while \"LPT on\" runs. "
-                                      "ddp://, e131://, artnet:// or serial:///dev/…?protocol=adalight|tpm2|mono; "
+                                      "ddp://, e131://, artnet:// or serial:///dev/…?protocol=adalight|tpm2|mono|bridge; "
                                       "the URL field's tooltip lists the options, and a bad one is "
                                       "shown beside its output"),
                        this);

@@ -69,7 +69,7 @@ std::vector<std::uint8_t> topLeftFrame() {
 TEST(BridgeSerialOutput, SaysWhichBridgeAnsweredAndSendsThePictures) {
     const Exchange r = exchange(true, 1.5);
     ASSERT_EQ(r.reports.size(), 1u) << (r.reports.empty() ? "" : r.reports.back());
-    EXPECT_NE(r.reports[0].find("bridge on /dev/pts/"), std::string::npos) << r.reports[0];
+    EXPECT_EQ(r.reports[0].rfind("bridge on /dev/pts/", 0), 0u) << r.reports[0];
     EXPECT_NE(r.reports[0].find(": LAMPGRID bridge, firmware 1.0, protocol 1"), std::string::npos) << r.reports[0];
     EXPECT_TRUE(contains(r.received, kVersionRequest));
     EXPECT_TRUE(contains(r.received, topLeftFrame()));
@@ -78,7 +78,7 @@ TEST(BridgeSerialOutput, SaysWhichBridgeAnsweredAndSendsThePictures) {
 TEST(BridgeSerialOutput, SaysThatNoneAnsweredAndGoesOnAskingAQuarterSecondApart) {
     const Exchange r = exchange(false, 3.6);
     ASSERT_EQ(r.reports.size(), 1u) << (r.reports.empty() ? "" : r.reports.back());
-    EXPECT_NE(r.reports[0].find("no bridge answered on /dev/pts/"), std::string::npos) << r.reports[0];
+    EXPECT_EQ(r.reports[0].rfind("no bridge answered on /dev/pts/", 0), 0u) << r.reports[0];
     // Asked about every quarter second for three seconds, then no more.
     std::size_t asked = 0;
     for (auto it = r.received.begin();

@@ -141,7 +141,9 @@ SimRun runSim(const QString& scheme, const QString& suffix, const std::string& s
     sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url, "case.sim"});
     EXPECT_TRUE(sim.waitForFinished(60000));
     run.out = sim.readAllStandardOutput().toStdString();
-    run.err = sim.readAllStandardError().toStdString();
+    // The line that says where that went is no report of the outputs'.
+    for (const QByteArray& line : sim.readAllStandardError().split('\n'))
+        if (!line.isEmpty() && !line.startsWith("lampgrid: the unsaved work is kept in ")) run.err += line.toStdString() + "\n";
     run.status = sim.exitCode();
     // Everything was sent before the simulator ended; it waits in the socket.
     while (receiver.hasPendingDatagrams()) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -78,7 +79,7 @@ public:
     pid_t start(const std::string& way, std::vector<std::string> extra = {}) {
         std::vector<std::string> env;
         const auto replaced = [](const std::string& var) {
-            for (const char* name : {"LD_PRELOAD=", "ASAN_OPTIONS=", "QT_QPA_PLATFORM=", "DISPLAY="})
+            for (const char* name : {"LD_PRELOAD=", "ASAN_OPTIONS=", "QT_QPA_PLATFORM=", "DISPLAY=", "XDG_STATE_HOME="})
                 if (var.rfind(name, 0) == 0) return true;
             return false;
         };
@@ -158,6 +159,24 @@ std::string statusText(int status) {
     if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
     return "status " + std::to_string(status);
+}
+
+// SIGTERM and SIGHUP (a logout) darken the board first, as before, then end
+// through the window's own way out, which keeps the changed work.
+TEST(ExitPaths, EndSignalsKeepTheWorkAfterTheBoardIsDark) {
+    for (const auto& [way, sig] : {std::pair{"kept-sigterm", SIGTERM}, std::pair{"kept-sighup", SIGHUP}}) {
+        QTemporaryDir state;
+        Child child;
+        ASSERT_GT(child.start(way, {"QT_QPA_PLATFORM=offscreen", "XDG_STATE_HOME=" + state.path().toStdString()}), 0);
+        const int status = child.wait();
+        EXPECT_EQ(statusText(status), "exited " + std::to_string(128 + sig)) << way;
+        const std::vector<Logged> writes = child.writes();
+        EXPECT_EQ(lastWrites(writes, 5), kWayOut) << way;
+        EXPECT_FALSE(replay(writes).litAtEnd) << way;
+        const QStringList kept = QDir(state.filePath(QStringLiteral("lampgrid/unsaved")))
+                                     .entryList({QStringLiteral("*.led")}, QDir::Files);
+        EXPECT_EQ(kept.size(), 1) << way;
+    }
 }
 
 TEST(ExitPaths, EveryWayOutOfTheProgramLeavesTheBoardDarkAndWritesNothingAfter) {

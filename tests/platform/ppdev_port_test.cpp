@@ -207,6 +207,29 @@ TEST(PpdevPort, AGivenUpPortIsTriedAgainWhenTheOutputIsSwitchedOnWithOneLinePerF
     EXPECT_EQ(t.reports.size(), 2u);
 }
 
+TEST(PpdevPort, APortThatCannotBeOpenedIsSaidOncePerCauseNotAtEveryLptOn) {
+    PortUnderTest t;
+    t.device.openError = EACCES;
+    for (int i = 0; i < 5; ++i) {
+        t.port.outputSwitchedOn();
+        t.port.write(890, 3);
+    }
+    ASSERT_EQ(t.reports.size(), 1u);
+    // Another cause is news.
+    t.device.openError = ENOENT;
+    t.port.outputSwitchedOn();
+    t.port.write(890, 3);
+    t.port.outputSwitchedOn();
+    t.port.write(890, 3);
+    ASSERT_EQ(t.reports.size(), 2u);
+    EXPECT_NE(t.reports[1].find("No such file or directory"), std::string::npos) << t.reports[1];
+    // And so is the first again.
+    t.device.openError = EACCES;
+    t.port.outputSwitchedOn();
+    t.port.write(890, 3);
+    EXPECT_EQ(t.reports.size(), 3u);
+}
+
 TEST(PpdevPort, APortThatCouldNotBeOpenedIsTriedAgainWhenTheOutputIsSwitchedOn) {
     PortUnderTest t;
     t.device.openError = EACCES;

@@ -44,11 +44,24 @@ TEST(BridgeOutput, UrlTakesTheSerialOptionsButNoLayout) {
     p = parseOutputUrl("serial:///dev/ttyUSB0?baud=250000&protocol=bridge");
     ASSERT_TRUE(p.spec) << p.error;
     EXPECT_EQ(p.spec->baud, 250000);
-    for (const char* url : {"serial:///dev/ttyUSB0?protocol=bridge&layout=serpentine",
-                            "serial:///dev/ttyUSB0?on=00ff00&protocol=bridge"}) {
-        p = parseOutputUrl(url);
-        EXPECT_FALSE(p.spec) << url;
-        EXPECT_NE(p.error.find("protocol=bridge drives the board itself"), std::string::npos) << p.error;
+    p = parseOutputUrl("serial:///dev/ttyUSB0?protocol=bridge&keepalive=2000&fps=30");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->keepaliveMs, 2000);
+    struct Case {
+        const char* url;
+        const char* reason;
+    } refused[] = {
+        {"serial:///dev/ttyUSB0?protocol=bridge&layout=serpentine", "protocol=bridge drives the board itself"},
+        {"serial:///dev/ttyUSB0?on=00ff00&protocol=bridge", "protocol=bridge drives the board itself"},
+        {"serial:///dev/ttyUSB0?protocol=bridge&region=0,0,8,8", "protocol=bridge drives the board itself"},
+        // The bridge goes dark 2.5 s after the last frame.
+        {"serial:///dev/ttyUSB0?protocol=bridge&keepalive=0", "keepalive=1..2000"},
+        {"serial:///dev/ttyUSB0?keepalive=3000&protocol=bridge", "keepalive=1..2000"},
+    };
+    for (const Case& c : refused) {
+        p = parseOutputUrl(c.url);
+        EXPECT_FALSE(p.spec) << c.url;
+        EXPECT_NE(p.error.find(c.reason), std::string::npos) << c.url << " gave: " << p.error;
     }
 }
 

@@ -201,6 +201,30 @@ TEST_F(KeptWorkTest, UndoBackToTheSavedPointRemovesTheAutosave) {
     EXPECT_TRUE(keptNames().empty());
 }
 
+TEST_F(KeptWorkTest, WorkThatALoadPutsAsideKeepsItsAutomaticSave) {
+    std::ofstream(dir / "other.led", std::ios::binary) << readText(dir / "walk.led");
+    SimWindow w;
+    w.start();
+    load(w, dir / "walk.led");
+    paint(w, 2);
+    w.sim.runEventsUntil(31'000'000'000);
+    ASSERT_EQ(keptNames().size(), 2u);
+    // Load asks nothing: the work it replaces is in the history and, for a
+    // crash, still in the folder; new changes are saved aside beside it.
+    load(w, dir / "other.led");
+    w.sim.runEventsUntil(61'000'000'000);
+    EXPECT_EQ(keptNames().size(), 2u);
+    paint(w, 4);
+    w.sim.runEventsUntil(91'000'000'000);
+    const std::vector<std::string> names = keptAnimations(keptNames());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "20000101-000030-walk.led");
+    EXPECT_EQ(names[1], "20000101-000130-other.led");
+    // Kept on the way out, the second replaces its own automatic save only.
+    close(w);
+    EXPECT_EQ(keptAnimations(keptNames()), (std::vector<std::string>{"20000101-000030-walk.led", "20000101-000131-other.led"}));
+}
+
 TEST_F(KeptWorkTest, TheNextStartOffersTheKeptWorkAndCtrlSSavesItWhereItCameFrom) {
     {
         SimWindow w;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "playback/playlist.h"
+#include "sim_window.h"
 
 namespace lampgrid {
 namespace {
@@ -112,6 +114,41 @@ TEST(SlidePath, Table) {
         {"demo.pat", "walk.led", "walk.led"},
     };
     for (const auto& c : cases) EXPECT_EQ(slidePath(c.playlist, c.slide), c.path) << c.playlist << " " << c.slide;
+}
+
+}  // namespace
+}  // namespace lampgrid
+
+namespace lampgrid {
+namespace {
+
+// A slideshow says once which entry it could not read, naming the first of
+// them, however many it passes over.
+TEST(SlideshowEntries, TheFirstUnreadableEntryIsNamedOnce) {
+    const std::string fixtures = LAMPGRID_FIXTURES;
+    struct Case {
+        const char* list;
+        const char* said;
+    };
+    const Case cases[] = {
+        // Neither entry can be read: the show waits at the first.
+        {"slideshow_none.pat", "/slideshow_missing.led: entry 1 of "},
+        // The second is missing and the third bad: passed over, said once.
+        {"slideshow_skip.pat", "/slideshow_missing.led: entry 2 of "},
+    };
+    for (const Case& c : cases) {
+        SimWindow w;
+        w.start();
+        w.sim.queueAnswer({sim::DialogAnswer::Path, fixtures + "/" + c.list});
+        ::testing::internal::CaptureStderr();
+        w.form.clickCommand(28);
+        if (w.form.Running == 0) w.form.clickCommand(33);
+        // Long enough for every entry to come round more than once.
+        w.sim.runEventsUntil(w.sim.now() + 20'000'000'000);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.list << ": " << said;
+        EXPECT_NE(said.find(fixtures + c.said + fixtures + "/" + c.list), std::string::npos) << said;
+    }
 }
 
 }  // namespace

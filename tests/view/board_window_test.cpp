@@ -1,7 +1,9 @@
 // The "LED board" window on Qt's offscreen platform, fed through the tap by
 // raw port bytes on a clock the test sets.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QSettings>
@@ -48,6 +50,9 @@ private slots:
     void ledsStaySquareAtAnySize();
     void remembersItsPlace();
     void reportsFromAnotherThreadReachTheLine();
+    void aLongLineIsShownWhole();
+    void keysPressedHereActAsInTheMainWindow();
+    void theKeptWorkButtonDoesWhatItIsGiven();
 
 private:
     // Start sequence, then one scan of `lit` (bit row * 16 + column), the
@@ -240,6 +245,49 @@ void BoardWindowTest::reportsFromAnotherThreadReachTheLine() {
     QTRY_COMPARE(window_->messageLine()->text(), QStringLiteral("lampgrid: fixtures/x.led: line 3: \"abc\" is not a number"));
     window_->showMessage(QStringLiteral("second"));
     QTRY_COMPARE(window_->messageLine()->text(), QStringLiteral("second"));
+}
+
+void BoardWindowTest::aLongLineIsShownWhole() {
+    // A path has no spaces to wrap at; it still wraps, and the window keeps its width.
+    const QString line = QStringLiteral("lampgrid: the unsaved work is kept in /home/someone/.local/state/lampgrid/"
+                                        "unsaved/20261229-191433-a-rather-long-animation-name.led");
+    window_->resize(300, 400);
+    const int width = window_->width();
+    window_->showMessage(line);
+    QTRY_COMPARE(window_->messageLine()->text(), line);
+    QLabel* shown = window_->messageLine();
+    const int needed = shown->fontMetrics().horizontalAdvance(line);
+    QVERIFY(needed > shown->width());
+    QTRY_VERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+    QVERIFY(shown->heightForWidth(shown->width()) >= 2 * shown->fontMetrics().height());
+    QCOMPARE(window_->width(), width);
+}
+
+void BoardWindowTest::keysPressedHereActAsInTheMainWindow() {
+    struct Main final : QWidget {
+        QStringList keys;
+        void keyPressEvent(QKeyEvent* event) override {
+            keys << QKeySequence(event->keyCombination()).toString(QKeySequence::PortableText);
+            event->accept();
+        }
+    } main;
+    window_->forwardKeysTo(&main);
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    // (QTest presses the Ctrl key itself first: it goes over too.)
+    QVERIFY2(main.keys.contains(QStringLiteral("Ctrl+S")), qPrintable(main.keys.join(QLatin1Char(' '))));
+    QCOMPARE(main.keys.last(), QStringLiteral("Space"));
+}
+
+void BoardWindowTest::theKeptWorkButtonDoesWhatItIsGiven() {
+    QPushButton* button = window_->openKeptButton();
+    QCOMPARE(button->text(), QStringLiteral("Open kept work"));
+    QVERIFY(!button->isEnabled());
+    int opened = 0;
+    window_->setOpenKept([&] { ++opened; });
+    QVERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(opened, 1);
 }
 
 QTEST_MAIN(BoardWindowTest)

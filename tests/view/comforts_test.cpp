@@ -40,6 +40,8 @@ private slots:
     void aFileOnTheCommandLineOpensAsIfDropped();
     void aDroppedFileOpens();
     void theFrameLabelFitsItsText();
+    void aNoteOverTheWindowChangesNoneOfItsControls();
+    void ctrlSSavesInPlaceAndTheTitleFollowsTheMark();
     void cleanupTestCase();
 
 private:
@@ -61,6 +63,52 @@ void ComfortsTest::init() {
 }
 
 void ComfortsTest::cleanupTestCase() { window_.reset(); }
+
+void ComfortsTest::aNoteOverTheWindowChangesNoneOfItsControls() {
+    const Controls before = form_->controls;
+    const QString line = QStringLiteral("lampgrid: /a/rather/long/path/to/an/animation/that/does/not/fit/on/one/line/of/"
+                                        "the/window/walk.led: not loaded: it cannot be opened: No such file or directory");
+    window_->showNote(line);
+    QLabel* note = window_->note();
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), line);
+    // Whole, inside the window, at its foot, and clicks pass through it.
+    QVERIFY(note->height() >= note->heightForWidth(note->width()));
+    QVERIFY(note->heightForWidth(note->width()) > 2 * note->fontMetrics().height());
+    QVERIFY(window_->rect().contains(note->geometry()));
+    QVERIFY(note->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(form_->controls.caption == before.caption && form_->controls.label2.text == before.label2.text);
+    const QPoint onCell = cellCentre(0);
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, onCell);
+    QVERIFY(form_->controls.cell[0]);
+    QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 20000);
+}
+
+void ComfortsTest::ctrlSSavesInPlaceAndTheTitleFollowsTheMark() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("walk.led"));
+    {
+        // One dark frame, in the .led format's own lines.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kCells; ++i) file.write(" 0 \r\n");
+    }
+    QString title;
+    window_->synced = [&] { title = QString::fromStdString(form_->workTitle("LED board")); };
+    QVERIFY(window_->openFile(path));
+    QCOMPARE(title, QStringLiteral("LED board \u2014 walk.led"));
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, cellCentre(1));
+    QCOMPARE(title, QStringLiteral("LED board \u2014 walk.led (changed)"));
+    // No dialog: straight into the file it came from.
+    QVERIFY(press(Qt::Key_S, Qt::ControlModifier));
+    QCOMPARE(title, QStringLiteral("LED board \u2014 walk.led"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(10), QByteArray(" 0 \r\n 1 \r\n"));
+    QVERIFY(press(Qt::Key_Z, Qt::ControlModifier));
+    QCOMPARE(title, QStringLiteral("LED board \u2014 walk.led (changed)"));
+    window_->synced = nullptr;
+}
 
 bool ComfortsTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers);
@@ -280,9 +328,12 @@ void ComfortsTest::aFileOnTheCommandLineOpensAsIfDropped() {
     QCOMPARE(form_->FrameCount, 5);
     QCOMPARE(window_->windowTitle(), led);
     QCOMPARE(window_->label2()->text(), QStringLiteral("1/5"));
-    // A picture while "BMP" is hidden, and a file of another kind, do nothing.
+    // A picture while "BMP" is hidden becomes a new frame after the current
+    // one; a file of another kind does nothing.
     QVERIFY(window_->command(35)->isHidden());
-    QVERIFY(!window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_top_row.bmp")));
+    QVERIFY(window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_top_row.bmp")));
+    QCOMPARE(form_->FrameCount, 6);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/6"));
     QVERIFY(!window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_make.sh")));
     QCOMPARE(window_->windowTitle(), led);
 }

@@ -130,7 +130,8 @@ private slots:
     void thumbnailsFollowTheStore() {
         FramesWindow& frames = openFrames();
         QCOMPARE(frames.model()->rowCount(), 3);
-        QCOMPARE(frames.title(), QStringLiteral("Frames"));
+        // The frames made for the test are work not saved, without a file.
+        QCOMPARE(frames.title(), QStringLiteral("Frames (changed)"));
         QCOMPARE(frames.windowTitle(), frames.title());
         // Every thumbnail is in view and was painted with its frame.
         QTRY_COMPARE(frames.delegate()->painted.size(), std::size_t{3});

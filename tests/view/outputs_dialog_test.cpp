@@ -79,6 +79,40 @@ private slots:
                  (QStringList{"+" + url}));
     }
 
+    // The options go in the URL typed into the dialog; a bad value keeps
+    // that output off, its one line naming the option beside it, and the
+    // field's tooltip lists them.
+    void optionsInTheUrlAndABadValueNamed() {
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        outputs::BoardOutputs outputs({outputs::simulatorCid(), 0, [](const std::string&) {}});
+        view::OutputsDialog dialog(outputs, nullptr);
+        for (const char* option : {"priority", "region", "brightness", "sync", "interface", "keepalive"})
+            QVERIFY2(dialog.urlField()->toolTip().contains(QString::fromLatin1(option)), option);
+        dialog.urlField()->setText(QStringLiteral("e131://127.0.0.1/1?priority=300"));
+        QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+        const QString url = QStringLiteral("artnet://127.0.0.1:%1/2?region=8,0,8,8&channels=1&channel=100&brightness=50")
+                                .arg(receiver.localPort());
+        dialog.urlField()->setText(url);
+        QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+        QCOMPARE(dialog.list()->count(), 2);
+        QVERIFY2(dialog.list()->item(0)->text().contains(
+                     QStringLiteral("cannot be used: bad value \"300\" for priority: a number from 0 to 200")),
+                 qPrintable(dialog.list()->item(0)->text()));
+        QVERIFY(!(dialog.list()->item(0)->flags() & Qt::ItemIsUserCheckable));
+        QCOMPARE(dialog.list()->item(1)->checkState(), Qt::Checked);
+        // The test pattern's top row and left column, of the top-right 8 x 8
+        // panel: its top row, from channel 100 at half brightness.
+        QTest::mouseClick(dialog.testButton(), Qt::LeftButton);
+        outputs.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+        QVERIFY(receiver.waitForReadyRead(5000) || receiver.hasPendingDatagrams());
+        const QByteArray d = receiver.receiveDatagram().data();
+        QCOMPARE(d.size(), 18 + 99 + 64 + 1);  // 163 channels, padded to even
+        QCOMPARE(d.mid(18, 99), QByteArray(99, 0));
+        QCOMPARE(d.mid(18 + 99, 8), QByteArray(8, '\x80'));
+        QCOMPARE(d.mid(18 + 99 + 8, 56), QByteArray(56, 0));
+    }
+
     void theBoardWindowGetsAButtonThatOpensIt() {
         QWidget window;
         new QVBoxLayout(&window);

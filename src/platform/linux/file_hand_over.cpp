@@ -57,10 +57,8 @@ bool FileHandOverServer::listen() {
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         connect(server_, &QLocalServer::newConnection, this, &FileHandOverServer::takeConnection);
     }
-    if (server_->listen(path_)) return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Someone answering there is a copy that runs; a socket nobody answers
-    // on was left by one that has ended.
+    // Someone answering there is a copy that runs (Qt would take the name
+    // from it); a socket nobody answers on was left by one that has ended.
     QLocalSocket probe;
     probe.connectToServer(path_);
     if (probe.waitForConnected(500)) return false;

@@ -69,6 +69,10 @@ std::array<int, 12> gpioLevels(std::uint8_t data, std::uint8_t control) {
 
 int GpioPortDevice::open(const char* path) {
     parseError_.clear();
+    if (chip_) {
+        errno = EBUSY;  // one port on one device
+        return -1;
+    }
     const ParsedGpioPort parsed = parseGpioPort(path);
     if (!parsed.pins) {
         parseError_ = parsed.error;

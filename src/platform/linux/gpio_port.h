@@ -51,6 +51,9 @@ public:
     int ioctl(int fd, unsigned long request, void* arg) override;
     void close(int fd) override;
     std::string unavailableMessage(const std::string& path, const std::string& step, int error) const override;
+    // libgpiod frees memory as it lets lines go: on the way out the lines
+    // stay requested, dark, until the process ends and the kernel takes them.
+    bool closesFromASignal() const override { return false; }
 
 private:
     int set();

@@ -271,7 +271,7 @@ void PpdevPort::darkenForGood() {
     const bool held = lockWithin(kDarkenWaitNs);
     darkenLocked();
     if (held) {
-        closeLocked();
+        if (device_.closesFromASignal()) closeLocked();
         lock_.unlock();
     }
 }

@@ -29,6 +29,10 @@ public:
     // The one line said when the port cannot be used (portUnavailableMessage
     // for the kernel's driver).
     virtual std::string unavailableMessage(const std::string& path, const std::string& step, int error) const;
+    // Whether releasing and closing are system calls alone, safe in a signal
+    // handler, so that the way out of the program may hand the port back.
+    // Where not, it stays held (and dark) until the process has ended.
+    virtual bool closesFromASignal() const { return true; }
 };
 
 // The real calls.

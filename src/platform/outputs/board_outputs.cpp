@@ -223,8 +223,8 @@ bool BoardOutputs::checkFailures() {
 void BoardOutputs::collectFailures() {
     for (auto& o : outputs_) {
         if (!o->sender) continue;
-        if (const std::string note = o->sender->takeNote(); !note.empty())
-            options_.report("output \"" + o->entry.url + "\": " + note);
+        // A note names its device itself, and leads with what it found.
+        if (const std::string note = o->sender->takeNote(); !note.empty()) options_.report(note);
         std::string why = o->sender->takeFailure();
         if (why.empty()) continue;
         if (o->sender->ended()) {

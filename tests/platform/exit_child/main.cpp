@@ -8,7 +8,9 @@
 // WAY: exit, quick_exit, terminate, abort, sigterm, sigint, segv,
 // bad_alloc, bad_alloc_noexcept, close, display (waits for the display to go
 // away), stall (a handler that blocks for 200 ms, then closes), modal (a
-// message box open for 300 ms, some more scans, then the close button).
+// message box open for 300 ms, some more scans, then the close button),
+// kept-sigterm and kept-sighup (the program's own way out of those signals,
+// through the window's unload, with a cell painted first).
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -60,6 +62,13 @@ int main(int argc, char** argv) {
     // program without a sound input to record from).
     form.Nulreg();
     form.Frames.assign(form.Frames.size(), 1);
+    if (way.rfind("kept-", 0) == 0) {
+        // As main.cpp sets it, with a change for the way out to keep.
+        linuxPlatform.setOnEndSignal([&form] { form.Form_Unload(); });
+        form.Chitmat();
+        form.Image3_MouseMove(0, 0, 10.0f, 10.0f);
+        form.Image3_MouseUp(1, 0, 0.0f, 0.0f);
+    }
     window.sync();
     window.show();
 
@@ -72,6 +81,8 @@ int main(int argc, char** argv) {
         if (way == "abort") std::abort();
         if (way == "sigterm") kill(getpid(), SIGTERM);
         if (way == "sigint") kill(getpid(), SIGINT);
+        if (way == "kept-sigterm") kill(getpid(), SIGTERM);
+        if (way == "kept-sighup") kill(getpid(), SIGHUP);
         if (way == "segv") {
             void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             *static_cast<volatile int*>(page) = 1;

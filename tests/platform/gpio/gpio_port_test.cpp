@@ -227,8 +227,9 @@ TEST_F(GpioPort, AMissingChipIsSaidOnceAndTriedAgainWhenTheOutputIsSwitchedOn) {
     EXPECT_EQ(calls[2].what, "set");
     EXPECT_EQ(reports.size(), 1u);
 
-    // Lines another program holds, and a bad pin list: said, and nothing else.
-    PpdevPort busy(device, "gpio:gpiochip8", report);
+    // Lines another program holds: said, with where to look.
+    GpioPortDevice other;
+    PpdevPort busy(other, "gpio:gpiochip8", report);
     fake_gpiod::state().requestError = EBUSY;
     busy.write(kDataRegister, 1);
     ASSERT_EQ(reports.size(), 2u);
@@ -245,22 +246,31 @@ TEST_F(GpioPort, ABadPinListIsSaidWithItsReason) {
     EXPECT_TRUE(fake_gpiod::takeCalls().empty());
 }
 
-TEST_F(GpioPort, TheWayOutDarkensTheBoardThenLetsTheLinesGo) {
+TEST_F(GpioPort, TheWayOutDarkensTheBoardAndHoldsTheLinesUntilTheEnd) {
     GpioPortDevice device;
-    PpdevPort port(device, "gpio:gpiochip0", report);
-    std::uint8_t row[16] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    port.writeSequence(rowWrites(rowBytes(row)));
-    port.darkenForGood();
-    port.write(kDataRegister, 0xFF);  // nothing reaches the lines any more
-    const std::vector<Call> calls = fake_gpiod::takeCalls();
+    std::vector<Call> calls;
+    {
+        PpdevPort port(device, "gpio:gpiochip0", report);
+        std::uint8_t row[16] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        port.writeSequence(rowWrites(rowBytes(row)));
+        // From a signal handler too: nothing that frees memory, so the lines
+        // stay requested, dark.
+        port.darkenForGood();
+        port.write(kDataRegister, 0xFF);  // nothing reaches the lines any more
+        calls = fake_gpiod::takeCalls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().what, "set");
+    }
     BoardModel board;
     Registers held{0, kControlIdle};
     feed(board, held, calls, kDefaultLines);
     EXPECT_EQ(board.leftLatch(), 0);
     EXPECT_EQ(board.rightLatch(), 0);
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2].what, "release");
-    EXPECT_EQ(calls.back().what, "close gpiochip0");
+    // The port's end lets them go.
+    const std::vector<Call> after = fake_gpiod::takeCalls();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].what, "release");
+    EXPECT_EQ(after[1].what, "close gpiochip0");
 }
 
 }  // namespace
