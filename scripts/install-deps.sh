@@ -31,7 +31,7 @@ run_packages=(
 # package: its tools, the checks of its desktop files and file types
 # (xdg-mime, which asks File::MimeInfo), an X server to see the installed
 # window on, and xdotool to press its keys and to draw in the real window for
-# tests/platform/bench/drawing_refresh.py.
+# tests/platform/bench/drawing_refresh.py and frames_window_refresh.sh.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

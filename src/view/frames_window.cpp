@@ -1,6 +1,7 @@
 #include "view/frames_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -36,6 +38,11 @@ const QColor kCurrent(255, 176, 0);
 const QString kMime = QStringLiteral("application/x-lampgrid-frames");
 
 QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
+
+std::int64_t steadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Frames that the store holds whole, whatever FrameCount says.
 int framesHeld(const Form1& form) {
@@ -132,45 +139,66 @@ QRect FrameDelegate::durationArea(const QRect& item) {
     return QRect(item.x() + 1, item.y() + kPad + kThumb + kPad + kLine, item.width() - 2, kLine);
 }
 
+QPixmap FrameDelegate::pictureOf(int row, const Painted& now, bool selected, const QStyleOptionViewItem& option) const {
+    const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+    Picture& kept = pictures_[row];
+    if (!kept.pixmap.isNull() && kept.cells == now.cells && kept.duration == now.duration && kept.selected == selected &&
+        kept.pixmap.size() == option.rect.size() * ratio)
+        return kept.pixmap;
+    ++drawn;
+    QPixmap pixmap(option.rect.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    const QColor ground = selected ? option.palette.color(QPalette::Active, QPalette::Highlight)
+                                   : option.palette.color(QPalette::Base);
+    pixmap.fill(ground);
+    QPainter painter(&pixmap);
+    painter.setPen(selected ? option.palette.color(QPalette::Active, QPalette::HighlightedText)
+                            : option.palette.color(QPalette::Text));
+    // The picture, a pixel a cell, scaled up without smoothing.
+    QImage picture(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < kSide; ++x)
+            line[x] = now.cells[static_cast<std::size_t>(y * kSide + x)] == 1 ? kLit.rgb() : kDark.rgb();
+    }
+    const QRect item(QPoint(0, 0), option.rect.size());
+    const QRect thumb((item.width() - kThumb) / 2, kPad, kThumb, kThumb);
+    painter.drawImage(thumb, picture);
+    QFont font = option.font;
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.drawText(QRect(0, thumb.bottom() + kPad, item.width(), kLine), Qt::AlignCenter, QString::number(row + 1));
+    painter.drawText(durationArea(item), Qt::AlignCenter, durationText(now.duration));
+    painter.end();
+    kept.cells = now.cells;
+    kept.duration = now.duration;
+    kept.selected = selected;
+    kept.pixmap = pixmap;
+    return pixmap;
+}
+
+void FrameDelegate::forgetPictures(const std::unordered_map<int, Painted>& keep) const {
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        if (keep.count(it->first) == 0) it = pictures_.erase(it);
+        else ++it;
+    }
+}
+
 void FrameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int row = index.row();
     const Painted now = current(row);
     painted[row] = now;
     ++paints;
-
-    const QRect item = option.rect;
-    painter->save();
-    if (option.state & QStyle::State_Selected) {
-        painter->fillRect(item, option.palette.color(QPalette::Active, QPalette::Highlight));
-        painter->setPen(option.palette.color(QPalette::Active, QPalette::HighlightedText));
-    } else {
-        painter->setPen(option.palette.color(QPalette::Text));
-    }
-    // The picture, a pixel a cell, scaled up without smoothing.
-    QImage picture(kSide, kSide, QImage::Format_RGB32);
-    for (int y = 0; y < kSide; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < kSide; ++x) line[x] = now.cells[static_cast<std::size_t>(y * kSide + x)] == 1 ? kLit.rgb() : kDark.rgb();
-    }
-    const QRect thumb(item.x() + (item.width() - kThumb) / 2, item.y() + kPad, kThumb, kThumb);
-    painter->drawImage(thumb, picture);
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    painter->drawPixmap(option.rect.topLeft(), pictureOf(row, now, selected, option));
     if (now.current) {
-        const QPen textPen = painter->pen();
+        const QRect thumb(option.rect.x() + (option.rect.width() - kThumb) / 2, option.rect.y() + kPad, kThumb, kThumb);
+        painter->save();
         painter->setPen(QPen(kCurrent, 3));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(thumb.adjusted(-2, -2, 1, 1));
-        painter->setPen(textPen);
+        painter->restore();
     }
-    QFont font = option.font;
-    font.setPixelSize(11);
-    font.setBold(now.current);
-    painter->setFont(font);
-    const QRect number(item.x(), thumb.bottom() + kPad, item.width(), kLine);
-    painter->drawText(number, Qt::AlignCenter, QString::number(row + 1));
-    font.setBold(false);
-    painter->setFont(font);
-    painter->drawText(durationArea(item), Qt::AlignCenter, durationText(now.duration));
-    painter->restore();
 }
 
 QWidget* FrameDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -321,8 +349,66 @@ void FrameStrip::mousePressEvent(QMouseEvent* event) {
     if (index.isValid() && pressedOn) pressedOn(index.row());
 }
 
+void FrameStrip::measureGrid() {
+    const int rows = model() ? model()->rowCount() : 0;
+    gridFirst_ = rows > 0 ? visualRect(model()->index(0, 0)) : QRect();
+    if (rows == 0 || (gridWidth_ == viewport()->width() && gridRows_ == rows)) return;
+    // The thumbnails lie in a grid: how many a line holds, and the steps
+    // between them, are found once for each width and number of frames.
+    gridColumns_ = 1;
+    while (gridColumns_ < rows && visualRect(model()->index(gridColumns_, 0)).top() == gridFirst_.top()) ++gridColumns_;
+    gridStepX_ = gridColumns_ > 1 ? visualRect(model()->index(1, 0)).left() - gridFirst_.left() : 0;
+    gridStepY_ = gridColumns_ < rows ? visualRect(model()->index(gridColumns_, 0)).top() - gridFirst_.top()
+                                     : gridFirst_.height() + 2 * spacing();
+    gridWidth_ = viewport()->width();
+    gridRows_ = rows;
+}
+
+QRect FrameStrip::gridRect(int row) const {
+    if (!gridFirst_.isValid() || row < 0 || row >= gridRows_) return QRect();
+    return QRect(gridFirst_.left() + (row % gridColumns_) * gridStepX_, gridFirst_.top() + (row / gridColumns_) * gridStepY_,
+                 gridFirst_.width(), gridFirst_.height());
+}
+
+std::pair<int, int> FrameStrip::rowsAround(const QRect& area) const {
+    if (!gridFirst_.isValid() || gridRows_ <= 0) return {0, -1};
+    if (gridStepY_ <= 0) return {0, gridRows_ - 1};
+    auto lineAt = [&](int y) { return static_cast<int>(std::floor(static_cast<double>(y - gridFirst_.top()) / gridStepY_)); };
+    const long long fromLine = std::max(0, lineAt(area.top()));
+    const long long toLine = std::max(0, lineAt(area.bottom()));
+    const long long from = std::min<long long>(fromLine * gridColumns_, gridRows_);
+    const long long to = std::min<long long>(gridRows_ - 1, (toLine + 1) * gridColumns_ - 1);
+    return {static_cast<int>(from), static_cast<int>(to)};
+}
+
 void FrameStrip::paintEvent(QPaintEvent* event) {
-    QListView::paintEvent(event);
+    auto* frames = dynamic_cast<FrameDelegate*>(itemDelegate());
+    if (!frames || !model()) {
+        QListView::paintEvent(event);
+        return;
+    }
+    // Painted here rather than by the list view, which would go through every
+    // thumbnail in the box around the changed areas, each with the options
+    // of a whole item: only those the areas touch, from their kept pictures.
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    const QColor ground = palette().color(QPalette::Base);
+    measureGrid();
+    for (const QRect& area : event->region()) {
+        painter.fillRect(area, ground);
+        const auto [from, to] = rowsAround(area);
+        for (int row = from; row <= to; ++row) {
+            option.rect = gridRect(row);
+            if (!option.rect.intersects(area)) continue;
+            const QModelIndex index = model()->index(row, 0);
+            option.state = state;
+            if (selectionModel() && selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+            frames->paint(&painter, option, index);
+        }
+    }
+    painter.end();
     if (dropGap_ < 0 || !model() || model()->rowCount() == 0) return;
     const int rows = model()->rowCount();
     const bool atEnd = dropGap_ >= rows;
@@ -410,7 +496,8 @@ FramesWindow::FramesWindow(Form1& form, Form1Window& window, QWidget* parent)
     strip_->keyPressed = [this](QKeyEvent* event) { forwardKey(event); };
 
     follow_.setTimerType(Qt::PreciseTimer);
-    connect(&follow_, &QTimer::timeout, this, &FramesWindow::follow);
+    connect(&follow_, &QTimer::timeout, this, &FramesWindow::tick);
+    qApp->installEventFilter(this);
     settling_.setSingleShot(true);
     settling_.setInterval(250);
     connect(&settling_, &QTimer::timeout, this, &FramesWindow::rememberPlace);
@@ -459,32 +546,76 @@ void FramesWindow::toggle() {
     }
 }
 
-void FramesWindow::follow() {
+void FramesWindow::follow() { followStore(false); }
+
+void FramesWindow::tick() {
+    // While the refresh runs, its row waits do the looking.
+    if (steadyNs() - lastRowWaitNs_ < kRowWaitsGoneNs) return;
+    followStore(false);
+}
+
+void FramesWindow::atRowWait() {
+    const std::int64_t now = steadyNs();
+    lastRowWaitNs_ = now;
+    if (!isVisible() || now - lastFollowNs_ < kRowWaitFollowNs) return;
+    // Only just after a pass over the events: the next comes no sooner than
+    // a few milliseconds after it, so this row has its time for the
+    // thumbnails alone.
+    if (now - lastEventNs_ > kQuietNs) return;
+    followingNow_ = true;
+    followStore(true);
+    followingNow_ = false;
+}
+
+bool FramesWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Not the window's own repaint from a row wait.
+    if (!followingNow_) lastEventNs_ = steadyNs();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FramesWindow::followStore(bool paintNow) {
+    lastFollowNs_ = steadyNs();
+    QRegion changed;
     model_->setCount(framesHeld(form_));
     const int rows = model_->rowCount();
-    if (form_.CurFrame != shownCurrent_) {
+    if (form_.CurFrame != shownCurrent_ && !paintNow) {
         shownCurrent_ = form_.CurFrame;
-        if (shownCurrent_ >= 1 && shownCurrent_ <= rows) strip_->scrollTo(model_->index(shownCurrent_ - 1, 0));
+        // Scrolled only when it is out of view: the view would paint it again
+        // even where it stands.
+        if (shownCurrent_ >= 1 && shownCurrent_ <= rows) {
+            const QModelIndex index = model_->index(shownCurrent_ - 1, 0);
+            strip_->measureGrid();
+            if (!strip_->viewport()->rect().contains(strip_->gridRect(index.row()))) {
+                strip_->scrollTo(index);
+                changed = strip_->viewport()->rect();
+            }
+        }
     }
     // Only the thumbnails in view were painted; of those, only the ones
     // that would look different now are painted again.
     const QRect view = strip_->viewport()->rect();
+    strip_->measureGrid();
     auto& painted = delegate_->painted;
     for (auto it = painted.begin(); it != painted.end();) {
         const int row = it->first;
-        const QRect r = row < rows ? strip_->visualRect(model_->index(row, 0)) : QRect();
+        const QRect r = row < rows ? strip_->gridRect(row) : QRect();
         if (!r.isValid() || !r.intersects(view)) {
             it = painted.erase(it);
             continue;
         }
         const FrameDelegate::Painted now = delegate_->current(row);
         if (now.cells != it->second.cells || now.duration != it->second.duration || now.current != it->second.current)
-            strip_->viewport()->update(r);
+            changed += r;
         ++it;
     }
+    if (!changed.isEmpty()) {
+        if (paintNow) strip_->viewport()->repaint(changed);
+        else strip_->viewport()->update(changed);
+    }
+    delegate_->forgetPictures(painted);
     // The total needs every frame; for a long animation it is not looked
-    // at on every step.
-    if (rows != totalCount_ || rows < 20000 || ++totalTick_ % 30 == 0) updateTotal();
+    // at on every step, and never from a row wait.
+    if (rows != totalCount_ || rows < 20000 || (!paintNow && ++totalTick_ % 30 == 0)) updateTotal();
     {
         const QSignalBlocker a(onion_), b(onionNext_);
         onion_->setChecked(window_.onionSkin());

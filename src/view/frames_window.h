@@ -16,6 +16,8 @@
 #include <unordered_map>
 
 #include <QAbstractListModel>
+#include <QPixmap>
+#include <QRegion>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -85,9 +87,24 @@ public:
     // What the store held for a row now, as a thumbnail would show it.
     Painted current(int row) const;
     mutable int paints = 0;
+    // Rows painted afresh rather than from their kept picture.
+    mutable int drawn = 0;
+    // Forgets the kept pictures of the rows not in `keep`.
+    void forgetPictures(const std::unordered_map<int, Painted>& keep) const;
 
 private:
+    // A thumbnail's picture with its number and duration, kept while its
+    // row is in view: painted again only when one of them changes.
+    struct Picture {
+        std::array<std::uint8_t, kCells> cells{};
+        std::uint16_t duration = 0;
+        bool selected = false;
+        QPixmap pixmap;
+    };
+    QPixmap pictureOf(int row, const Painted& now, bool selected, const QStyleOptionViewItem& option) const;
+
     Form1& form_;
+    mutable std::unordered_map<int, Picture> pictures_;
 };
 
 // The strip itself: drags move frames, keys go to the window.
@@ -102,6 +119,11 @@ public:
     std::function<void(int row)> pressedOn;
     // The gap (0 .. rows) a drop at `at` goes into.
     int gapAt(const QPoint& at) const;
+    // Where the thumbnails lie: measureGrid() looks at the view's layout as
+    // it is now, gridRect() is then visualRect() of a row worked out from
+    // that grid, without its cost.
+    void measureGrid();
+    QRect gridRect(int row) const;
 
 protected:
     void startDrag(Qt::DropActions actions) override;
@@ -114,7 +136,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int dropGap_ = -1;  // where the marker of a drag stands; -1 for none
+    // The rows from the first to the last that may lie in `area`, once measured.
+    std::pair<int, int> rowsAround(const QRect& area) const;
+
+    int dropGap_ = -1;
+    QRect gridFirst_;
+    int gridWidth_ = -1, gridRows_ = -1, gridColumns_ = 1, gridStepX_ = 0, gridStepY_ = 0;  // where the marker of a drag stands; -1 for none
     int dragFirst_ = 0, dragLast_ = 0;
 };
 
@@ -129,6 +156,15 @@ public:
     // Follows the store now: rows, the current mark, changed thumbnails, the
     // total time, the onion skin's boxes. Runs from a timer while shown.
     void follow();
+    // The start of one of the refresh loop's row waits (while "LPT on"
+    // runs), where the row just lit has its whole millisecond ahead. While
+    // they come, the window follows the store from here instead of from its
+    // timer, 20 times a second, and paints at once: in a wait that passes
+    // over no events, so that its repaint never shares a row with theirs.
+    // It does not scroll to the current frame then: a scroll paints every
+    // thumbnail in view, more than a row has time for. Once the refresh
+    // stops it scrolls to it again.
+    void atRowWait();
 
     // ---- what the keys and the menu do ----
     void insertFrame();
@@ -160,8 +196,22 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Notes when the program last passed over its events.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Row waits closer to the last events than this pass over none of them
+    // (they come at least 3 ms apart), with time to spare for a repaint.
+    static constexpr std::int64_t kQuietNs = 1'500'000;
+    // How often the row waits look: each look takes a good part of a row,
+    // so fewer of them than the screen's rate, live all the same.
+    static constexpr std::int64_t kRowWaitFollowNs = 50'000'000;
+    // The row waits have stopped: the timer looks again.
+    static constexpr std::int64_t kRowWaitsGoneNs = 50'000'000;
+
+    void tick();
+    // `paintNow`: the changed thumbnails are painted before it returns.
+    void followStore(bool paintNow);
     QAction* makeAction(const QString& text, const QString& key, void (FramesWindow::*run)());
     void afterCommand();
     void updateTitle();
@@ -186,6 +236,10 @@ private:
     std::int64_t totalMs_ = -1;
     int totalCount_ = -1;
     int totalTick_ = 0;
+    std::int64_t lastEventNs_ = 0;
+    std::int64_t lastRowWaitNs_ = -kRowWaitsGoneNs;
+    std::int64_t lastFollowNs_ = 0;
+    bool followingNow_ = false;
 };
 
 }  // namespace lampgrid::view

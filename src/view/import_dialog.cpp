@@ -51,12 +51,14 @@ ImportDialog::ImportDialog(Pictures& pictures,
     fileRow->addWidget(path_, 1);
     fileRow->addWidget(choose);
 
-    asIs_ = new QRadioButton(QStringLiteral("as it is: 16 × 16 pictures only"), this);
+    asIs_ = new QRadioButton(QStringLiteral("as it is: 16 × 16, or LEDs drawn by lampgrid-convert"), this);
     fit_ = new QRadioButton(QStringLiteral("fit: scaled to 16 × 16, centred (--fit)"), this);
     crop_ = new QRadioButton(QStringLiteral("crop: the top-left 16 × 16 (--crop)"), this);
     auto* placement = new QButtonGroup(this);
     for (QRadioButton* b : {asIs_, fit_, crop_}) placement->addButton(b);
-    fit_->setChecked(true);
+    // As the converter reads by default: 16 × 16 pictures and its own LED
+    // drawings as they are, anything else refused until fit or crop is chosen.
+    asIs_->setChecked(true);
     sheet_ = new QCheckBox(QStringLiteral("a sprite sheet: cut into 16 × 16 tiles (--sheet)"), this);
     dark_ = new QRadioButton(QStringLiteral("dark pixels light a cell (grey below 128)"), this);
     light_ = new QRadioButton(QStringLiteral("light pixels light a cell (grey 128 and more, --lit light)"), this);

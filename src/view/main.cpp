@@ -219,6 +219,11 @@ int main(int argc, char** argv) {
 
     // The thumbnails of the frames, following the store.
     lampgrid::view::FramesWindow framesWindow(form, window);
+    // The strip follows playback from the refresh's row waits while the output is on.
+    linuxPlatform.setOnWait([&outputs, &framesWindow] {
+        outputs.runDeferred();
+        framesWindow.atRowWait();
+    });
     // "Import frames…": the preview made by the same conversion as the import.
     lampgrid::view::ImportDialog importDialog(
         platform.pictures,

@@ -143,6 +143,7 @@ PlaylistDialog::PlaylistDialog(Files& files, std::function<bool(const std::strin
     entryList->filesDropped = [this](const QStringList& files, int row) { addFiles(files, row); };
     entryList->removePressed = [this] { removeSelected(); };
     list_->setMinimumSize(360, 240);
+    list_->setIconSize(QSize(16, 16));
 
     auto* add = button(QStringLiteral("Add…"), QStringLiteral("Add .led animations (or drop them on the list)"), this);
     remove_ = button(QStringLiteral("Remove"), QStringLiteral("Remove the selected entry (Del)"), this);

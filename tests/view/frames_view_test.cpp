@@ -2,6 +2,9 @@
 // skin, on Qt's offscreen platform over the real platform with the port
 // pointing nowhere.
 #include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,8 +19,12 @@
 
 #include "app/form1.h"
 #include "view/board_view.h"
+#include "view/board_window.h"
+#include "conversion/convert_options.h"
+#include "convert/convert_job.h"
 #include "view/form1_window.h"
 #include "view/frames_window.h"
+#include "view/import_dialog.h"
 #include "window_fixture.h"
 
 using namespace lampgrid;
@@ -178,11 +185,62 @@ private slots:
         QTRY_VERIFY(frames.delegate()->painted.count(count - 1) == 1);
         QVERIFY(frames.delegate()->painted.size() < 200);
         QVERIFY(frames.delegate()->painted.at(count - 1).current);
+        // The grid worked out from the layout is the view's own, scrolled as it is.
+        frames.strip()->measureGrid();
+        for (int row : {0, 1, 7, 8, 100, 4990, 4998, count - 1})
+            QCOMPARE(frames.strip()->gridRect(row), frames.strip()->visualRect(frames.model()->index(row, 0)));
         QCOMPARE(frames.delegate()->painted.at(count - 1).duration, std::uint16_t{40});
         form_->clickCommand(18);
         window_->sync();
         frames.follow();
         QCOMPARE(frames.model()->rowCount(), 1);
+    }
+
+    // While "LPT on" refreshes the board, the strip follows from the row
+    // waits: painted there and then, right after a pass over the events,
+    // and without scrolling; its timer leaves it to them.
+    void whileRefreshingItFollowsFromTheRowWaits() {
+        const int count = 5000;
+        form_->Frames.assign(static_cast<std::size_t>(count) * kCells, 0);
+        form_->FrameCount = count;
+        form_->Durations.assign(count, 0);
+        form_->goToFrame(1);
+        window_->sync();
+        FramesWindow& frames = openFrames();
+        QTest::qWait(40);
+        auto rowWaitAfterEvents = [&] {
+            QTest::qSleep(55);  // the row waits look again after 50 ms
+            QEvent nothing(QEvent::None);
+            QCoreApplication::sendEvent(frames.strip(), &nothing);
+            frames.atRowWait();
+        };
+        rowWaitAfterEvents();
+        frames.delegate()->paints = 0;
+        form_->CurFrame = 2;
+        rowWaitAfterEvents();
+        // Painted before the row wait returned, no event loop run.
+        QCOMPARE(frames.delegate()->paints, 2);
+        QVERIFY(frames.delegate()->painted.at(1).current);
+
+        // Its timer does nothing while the row waits come, one a millisecond.
+        frames.delegate()->paints = 0;
+        form_->CurFrame = 3;
+        QElapsedTimer waiting;
+        waiting.start();
+        while (waiting.elapsed() < 20) {
+            QCoreApplication::processEvents();
+            frames.atRowWait();
+            QTest::qSleep(1);
+        }
+        QCOMPARE(frames.delegate()->paints, 0);
+
+        // A frame out of view is not scrolled to while they come...
+        form_->CurFrame = 4000;
+        rowWaitAfterEvents();
+        QCOMPARE(frames.delegate()->painted.count(3999), std::size_t{0});
+        // ...but once they have stopped.
+        QTRY_COMPARE(frames.delegate()->painted.count(3999), std::size_t{1});
+        QVERIFY(frames.delegate()->painted.at(3999).current);
     }
 
     void keysAndMenuActOnTheSelection() {
@@ -315,6 +373,44 @@ private slots:
         form_->undo();
         form_->undo();
         QCOMPARE(form_->Durations, (std::vector<std::uint16_t>{0, 0, 0}));
+    }
+
+    // A GIF written by the converter, with delays of its own, previewed by
+    // the program's own conversion and inserted after the current frame.
+    void importedFramesGoInAfterTheCurrentOne() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string gif = QDir(dir.path()).filePath(QStringLiteral("blink.gif")).toStdString();
+        std::vector<std::uint8_t> cells(2 * kCells, 0);
+        cells[5] = 1;
+        cells[kCells + 250] = 1;
+        const std::vector<std::uint16_t> delays{120, 450};
+        ConvertOptions options;
+        options.output = gif;
+        options.to = FileFormat::Gif;
+        QVERIFY(!writeFrames(options, cells, &delays));
+
+        FramesWindow& frames = openFrames();
+        lampgrid::view::ImportDialog dialog(
+            bundle_->pictures,
+            [this](const std::string& path, const std::vector<std::string>& o) { return form_->importFrames(path, o); },
+            &frames);
+        dialog.asIsButton()->setChecked(true);
+        dialog.setFile(QString::fromStdString(gif));
+        QCOMPARE(dialog.previewFrames().cells, cells);
+        QCOMPARE(dialog.previewFrames().durations, delays);
+        QVERIFY(dialog.previewArea()->levels()[5] == 255);
+
+        QVERIFY(dialog.importNow());
+        window_->sync();
+        frames.follow();
+        QCOMPARE(form_->FrameCount, 5);
+        QCOMPARE(form_->CurFrame, 4);
+        QCOMPARE(form_->Durations, (std::vector<std::uint16_t>{0, 0, 120, 450, 0}));
+        QCOMPARE(form_->Frames[2 * kCells + 5], std::uint8_t{1});
+        QCOMPARE(form_->Frames[3 * kCells + 250], std::uint8_t{1});
+        QCOMPARE(frames.model()->rowCount(), 5);
+        QVERIFY(frames.totalLine()->text().startsWith(QStringLiteral("5 frames")));
     }
 
     void placeAndSizeAreRemembered() {

@@ -91,7 +91,9 @@ private slots:
 
     void choicesMakeTheConvertersOptions() {
         dialog_->setFile(QStringLiteral("/pictures/walk.gif"));
-        // Fit is where the dialog starts: any picture goes in.
+        // The converter's own default is where the dialog starts.
+        QCOMPARE(pictures_.asked.back(), (Options{}));
+        dialog_->fitButton()->setChecked(true);
         QCOMPARE(pictures_.asked.back(), (Options{"--fit"}));
         dialog_->cropButton()->setChecked(true);
         QCOMPARE(pictures_.asked.back(), (Options{"--crop"}));
@@ -149,6 +151,7 @@ private slots:
     void importTakesWhatThePreviewShowed() {
         dialog_->showImport(300);
         dialog_->setFile(QStringLiteral("/pictures/walk.gif"));
+        dialog_->fitButton()->setChecked(true);
         dialog_->lightButton()->setChecked(true);
         answer_ = false;
         QVERIFY(!dialog_->importNow());
