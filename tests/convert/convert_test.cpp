@@ -456,6 +456,19 @@ TEST_F(ConvertTest, GifDelaysBecomeDurationsAndComeBack) {
     EXPECT_EQ(slurp(at("back.led")), slurp(at("in.led")));
 }
 
+TEST_F(ConvertTest, GifDelaysOfNoneAndOneHundredthAreNoDurationAndTheShortest) {
+    // Viewers stretch both to 0.1 s; here 0 leaves the frame to the rate and
+    // 1 is the shortest duration a frame may have.
+    magick("-size 16x16 xc:white -fill black -draw 'point 0,0' f1.png");
+    magick("-size 16x16 xc:white -fill black -draw 'point 1,0' f2.png");
+    magick("-delay 0 f1.png -delay 1 f2.png in.gif");
+    ASSERT_EQ(convert({"in.gif", "in.led"}).status, 0);
+    Store store(256 * 2, 0);
+    store[0] = 1;
+    store[256 + 1] = 1;
+    EXPECT_EQ(slurp(at("in.led")), timedLedText(store, {0, 10}));
+}
+
 TEST_F(ConvertTest, CArraysGiveEachFrameItsTimeWhenTheTimesDiffer) {
     const Store store = randomFrames(3, 4);
     spit(at("timed.led"), timedLedText(store, {0, 40, 1500}));
