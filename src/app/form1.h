@@ -136,6 +136,9 @@ public:
     bool openKeptWork();
     // The step of the automatic save: a copy of changed work, written aside.
     void autosaveStep();
+    // The way out with changed work: kept, and the automatic save removed.
+    // Form_Unload does it; so does a way out that passes it by.
+    void keepUnsavedWork();
 
     // What Save writes, as a copy that can be written on another thread.
     // Everything that the .led file holds goes in here.
@@ -392,8 +395,6 @@ private:
     // empty (with why in `refusal`).
     std::string keepCopy(AnimationCopy copy, std::string& refusal);
     void removeKept(const std::string& path);
-    // The way out with changed work: kept, and the automatic save removed.
-    void keepUnsavedWork();
     // At start: what earlier runs kept, in the message line.
     void reportKeptWork();
 

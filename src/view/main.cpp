@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
     // SIGTERM, SIGHUP and SIGINT end the program as its close box does, so
     // that the work is kept.
     linuxPlatform.setOnEndSignal([&form] { form.Form_Unload(); });
+    // And so does Qt's own exit() when the display goes away.
+    linuxPlatform.setOnExit([&form] { form.keepUnsavedWork(); });
     // "Export…" writes the animation as it stands, at the editor's speed.
     boardWindow.setExportSource(
         [&form] {

@@ -293,19 +293,28 @@ private:
 
 TEST(ExitPaths, TheDisplayGoingAwayLeavesTheBoardDark) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh)";
-    PrivateDisplay display;
-    ASSERT_TRUE(display.start());
-    Child child;
-    ASSERT_GT(child.start("display", {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name()}), 0);
-    // Long enough for the window to be up and the refresh to run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    display.kill();
-    const int status = child.wait();
-    EXPECT_EQ(statusText(status), "exited 1") << "Qt ends the program with exit(1)";
-    const std::vector<Logged> writes = child.writes();
-    EXPECT_TRUE(replay(writes).everLit) << "the output was not on";
-    EXPECT_EQ(lastWrites(writes, 5), kWayOut);
-    EXPECT_FALSE(replay(writes).litAtEnd);
+    // The second time with changed work, which the way out keeps.
+    for (const char* way : {"display", "kept-display"}) {
+        PrivateDisplay display;
+        ASSERT_TRUE(display.start());
+        QTemporaryDir state;
+        Child child;
+        ASSERT_GT(child.start(way, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(),
+                                    "XDG_STATE_HOME=" + state.path().toStdString()}),
+                  0);
+        // Long enough for the window to be up and the refresh to run.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        display.kill();
+        const int status = child.wait();
+        EXPECT_EQ(statusText(status), "exited 1") << "Qt ends the program with exit(1)";
+        const std::vector<Logged> writes = child.writes();
+        EXPECT_TRUE(replay(writes).everLit) << "the output was not on";
+        EXPECT_EQ(lastWrites(writes, 5), kWayOut) << way;
+        EXPECT_FALSE(replay(writes).litAtEnd) << way;
+        const QStringList kept = QDir(state.filePath(QStringLiteral("lampgrid/unsaved")))
+                                     .entryList({QStringLiteral("*.led")}, QDir::Files);
+        EXPECT_EQ(kept.size(), std::string(way) == "kept-display" ? 1 : 0) << way;
+    }
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ void LinuxPlatform::setDialogParent(QWidget* parent) { dialogs_.setParent(parent
 
 void LinuxPlatform::setOnEndSignal(std::function<void()> onEnd) { termination::setEndHandler(std::move(onEnd)); }
 
+void LinuxPlatform::setOnExit(std::function<void()> onExit) { termination::setExitHandler(std::move(onExit)); }
+
 void LinuxPlatform::clearColumns() { termination::clearColumns(port_); }
 
 TimeOfDay LinuxPlatform::localTime() {

@@ -72,6 +72,9 @@ public:
     // What SIGINT, SIGTERM and SIGHUP do, after the board has gone dark: the
     // window's own way out, cut short if it does not end the program in time.
     void setOnEndSignal(std::function<void()> onEnd);
+    // What exit() from this thread does after the board has gone dark (the
+    // display gone at a logout): what must not be lost. See termination.h.
+    void setOnExit(std::function<void()> onExit);
     // Clears both column registers of the board. For the ways out that do
     // not pass through the window's unload: signals, fatal errors.
     void clearColumns();

@@ -67,7 +67,13 @@ void clearBoard() {
     if (PpdevPort* port = board.load()) port->darkenForGood();
 }
 
-void onExit() { clearBoard(); }
+std::function<void()> exitHandler;
+std::thread::id exitHandlerThread;
+
+void onExit() {
+    clearBoard();
+    if (exitHandler && std::this_thread::get_id() == exitHandlerThread) std::exchange(exitHandler, nullptr)();
+}
 
 // Memory has run out: whatever comes of it, a lit row must not stay lit
 // while the program gives up or unwinds. The refresh lights the next row
@@ -313,6 +319,11 @@ void install() {
 }
 
 void setEndHandler(std::function<void()> handler) { endHandler = std::move(handler); }
+
+void setExitHandler(std::function<void()> handler) {
+    exitHandler = std::move(handler);
+    exitHandlerThread = std::this_thread::get_id();
+}
 
 int endStatus(int status) {
     const int sig = pendingSignal.load();

@@ -59,6 +59,11 @@ void install();
 void setEndHandler(std::function<void()> handler);
 inline constexpr int kEndSignalLimitMs = 10'000;
 
+// What exit() from the window's thread does once the board is dark (Qt
+// calls it when the display goes away, as at a logout): keep the work. Runs
+// once, never from another thread, and leaves the exit status as it was.
+void setExitHandler(std::function<void()> handler);
+
 // The exit status for a program that ends with `status` while an end signal
 // is being handled: 128 + that signal, as a shell expects of it.
 int endStatus(int status);

@@ -9,10 +9,10 @@
 // bad_alloc, bad_alloc_noexcept, close, display (waits for the display to go
 // away), stall (a handler that blocks for 200 ms, then closes), modal (a
 // message box open for 300 ms, some more scans, then the close button),
-// kept-sigterm and kept-sighup (the program's own way out of those signals,
-// through the window's unload, with a cell painted first).
-// message box open for 300 ms, some more scans, then the close button), run
-// (goes on until something from outside ends it, at most 30 s).
+// kept-sigterm, kept-sighup and kept-display (the program's own way out of
+// those signals, through the window's unload, and out of Qt's exit(), with
+// a cell painted first), run (goes on until something from outside ends it,
+// at most 30 s).
 //
 // With LAMPGRID_SUPERVISED=1 in the environment it starts as the program
 // does, under the board's supervisor; LAMPGRID_TEST_OUTPUT=URL sends the
@@ -91,6 +91,7 @@ int main(int argc, char** argv) {
     if (way.rfind("kept-", 0) == 0) {
         // As main.cpp sets it, with a change for the way out to keep.
         linuxPlatform.setOnEndSignal([&form] { form.Form_Unload(); });
+        linuxPlatform.setOnExit([&form] { form.keepUnsavedWork(); });
         form.Chitmat();
         form.Image3_MouseMove(0, 0, 10.0f, 10.0f);
         form.Image3_MouseUp(1, 0, 0.0f, 0.0f);
