@@ -2,7 +2,9 @@
 // unsaved or is killed: copies in the user's state folder that the next
 // start offers.
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "animation/kept_work.h"
@@ -69,9 +71,33 @@ Form1::KeptName Form1::keptName() const {
     return name;
 }
 
+namespace {
+
+// Stores up to this size are compared with what was last saved.
+constexpr std::size_t kFingerprintBytes = std::size_t{4} << 20;
+
+}  // namespace
+
 bool Form1::changed() const {
     if (markPending_) return false;
-    return history_.changedSinceMark() || captureChanged(click_) || captureChanged(run_);
+    if (captureChanged(click_) || captureChanged(run_)) return true;
+    return history_.changedSinceMark() && !sameAsSaved();
+}
+
+std::size_t Form1::storeFingerprint() const {
+    const std::string_view cells(reinterpret_cast<const char*>(Frames.data()), Frames.size());
+    const std::string_view durations(reinterpret_cast<const char*>(Durations.data()),
+                                     Durations.size() * sizeof(Durations[0]));
+    return std::hash<std::string_view>{}(cells) * 31 + std::hash<std::string_view>{}(durations);
+}
+
+bool Form1::sameAsSaved() const {
+    if (!savedFingerprint_ || savedFingerprint_->bytes != Frames.size()) return false;
+    const std::uint64_t version = history_.version();
+    if (!sameAsSavedAt_ || sameAsSavedAt_->first != version) {
+        sameAsSavedAt_ = std::pair<std::uint64_t, bool>(version, storeFingerprint() == savedFingerprint_->value);
+    }
+    return sameAsSavedAt_->second;
 }
 
 std::string Form1::workTitle(const std::string& window) const {
@@ -85,6 +111,9 @@ void Form1::markStoreSaved() {
     }
     markPending_ = false;
     history_.markSaved();
+    sameAsSavedAt_.reset();
+    savedFingerprint_.reset();
+    if (Frames.size() <= kFingerprintBytes) savedFingerprint_ = SavedFingerprint{Frames.size(), storeFingerprint()};
 }
 
 void Form1::fileKnown(const std::string& path) {

@@ -357,6 +357,20 @@ private:
     std::vector<std::string> knownFiles_;
     std::string slideshowCaption_;  // the caption a slideshow set last
     bool markPending_ = false;      // a mark that waits for the click's step
+    // What the store held when it was last loaded, saved or made by New, as
+    // a fingerprint of its cells and durations: work changed and changed
+    // back by hand (a cell painted twice) is no change. Kept for stores of
+    // up to kFingerprintBytes only; larger ones go by the history alone.
+    struct SavedFingerprint {
+        std::size_t bytes = 0;
+        std::size_t value = 0;
+    };
+    std::optional<SavedFingerprint> savedFingerprint_;
+    // The last answer of sameAsSaved(), for the history's version it was
+    // given at: the windows' titles ask at every event.
+    mutable std::optional<std::pair<std::uint64_t, bool>> sameAsSavedAt_;
+    std::size_t storeFingerprint() const;
+    bool sameAsSaved() const;
     std::string recoveredPath_;     // the kept file the store was opened from
     // What the jobs aside share: they run one after another, on one thread
     // of their own or, in the simulator, on the window's, so nothing here
