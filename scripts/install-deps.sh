@@ -8,7 +8,7 @@
 #                                     package test need
 set -euo pipefail
 
-# Building and running: the compiler, Qt, KissFFT, giflib, fontconfig, the pictures and
+# Building and running: the compiler, Qt, KissFFT, giflib, zstd and zlib, fontconfig, the pictures and
 # font lampgrid-convert reads and draws with, a sound server for the editor to
 # record from on a machine that has none, and `file`, which the package's
 # library check (cpack) needs.
@@ -18,6 +18,7 @@ run_packages=(
   qt6-serialport-dev
   libkissfft-dev
   libgif-dev qt6-image-formats-plugins fonts-dejavu-core libfontconfig-dev
+  libzstd-dev zlib1g-dev
   pulseaudio pulseaudio-utils
   file
 )

@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "conversion/frame_pictures.h"
 #include "conversion/gif_compose.h"
 #include "conversion/gif_lzw.h"
+#include "convert/fseq_file.h"
 #include "convert/output_file.h"
 #include "grid/grid.h"
 #include "platform/files/posix_files.h"
@@ -87,6 +89,30 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
     auto cells = readLedFile(*file, refusal);
     if (!cells) return fail(name, kUnreadableLed);
     store = std::move(*cells);
+    return std::nullopt;
+}
+
+// ---- .fseq in ---------------------------------------------------------------
+
+std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
+                                            std::optional<int>* frameMs) {
+    const std::string name = inputName(o);
+    std::string why;
+    std::optional<FseqRead> read;
+    if (o.input == "-") {
+        read = readFseq(nullptr, stdin, o, why);
+    } else {
+        struct stat info {};
+        if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
+        if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
+        PosixFiles files;
+        const std::unique_ptr<FileSource> file = files.openForReading(o.input, why);
+        if (!file) return fail(name, why);
+        read = readFseq(file.get(), nullptr, o, why);
+    }
+    if (!read) return fail(name, why);
+    store = std::move(read->cells);
+    if (frameMs) *frameMs = read->stepMs;
     return std::nullopt;
 }
 
@@ -403,6 +429,24 @@ std::optional<ConvertFailure> writeCOutput(const ConvertOptions& o, const std::v
     return finish(o, out);
 }
 
+// ---- .fseq out --------------------------------------------------------------
+
+std::optional<ConvertFailure> writeFseqOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
+                                              OutputFile& out) {
+    // Sequencers put the time of writing, in microseconds, as the id.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto id = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    std::string why;
+    const bool written = writeFseq(o, store, id, [&](const std::uint8_t* data, std::size_t size) {
+        return out.write(data, size);
+    }, why);
+    if (!written) {
+        if (const std::string error = out.writeError(); !error.empty()) return fail(outputName(o), error);
+        return fail(outputName(o), why);
+    }
+    return finish(o, out);
+}
+
 // ---- GIF out ----------------------------------------------------------------
 
 int gifOutput(GifFileType* gif, const GifByteType* data, int length) {
@@ -619,10 +663,13 @@ std::optional<ConvertFailure> writePngOutput(const ConvertOptions& o, const std:
 
 }  // namespace
 
-std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store) {
+std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
+                                        std::optional<int>* frameMs) {
     store.clear();
+    if (frameMs) frameMs->reset();
     if (options.text) return readTextInput(options, store);
     if (options.from == FileFormat::Led) return readLedInput(options, store);
+    if (options.from == FileFormat::Fseq) return readFseqInput(options, store, frameMs);
     return readPictureInput(options, store);
 }
 
@@ -635,6 +682,7 @@ std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const s
         case FileFormat::Png: return writePngOutput(options, store, out);
         case FileFormat::H:
         case FileFormat::C: return writeCOutput(options, store, out);
+        case FileFormat::Fseq: return writeFseqOutput(options, store, out);
         default: return fail(outputName(options), "cannot write that format");
         }
     };
@@ -659,7 +707,14 @@ std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const s
 
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options) {
     std::vector<std::uint8_t> store;
-    if (auto failure = readFrames(options, store)) return failure;
+    std::optional<int> frameMs;
+    if (auto failure = readFrames(options, store, &frameMs)) return failure;
+    // A sequence's step sets the rate of what is written from it, unless --fps says otherwise.
+    if (frameMs && !options.fpsGiven) {
+        ConvertOptions timed = options;
+        timed.fps = 1000.0 / *frameMs;
+        return writeFrames(timed, store);
+    }
     return writeFrames(options, store);
 }
 

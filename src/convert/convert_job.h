@@ -19,7 +19,10 @@ struct ConvertFailure {
 };
 
 // Reads the input (or draws the text) into `store`, 256 cells a frame.
-std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store);
+// `frameMs`, when given, takes the input's own frame time where it has one
+// (a sequence's step).
+std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
+                                        std::optional<int>* frameMs = nullptr);
 // Writes `store` (at least one frame) to the output.
 std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store);
 

@@ -18,6 +18,12 @@ int pixelIndex(int cell, const Mapping& m) {
     return line * kSide + along;
 }
 
+std::array<std::uint16_t, kCells> pixelTable(const Mapping& m) {
+    std::array<std::uint16_t, kCells> table{};
+    for (int cell = 0; cell < kCells; ++cell) table[static_cast<std::size_t>(cell)] = static_cast<std::uint16_t>(pixelIndex(cell, m));
+    return table;
+}
+
 std::array<std::uint8_t, kRgbBytes> rgbFrame(const ScanPicture& picture, const Mapping& m) {
     std::array<std::uint8_t, kRgbBytes> out{};
     for (int cell = 0; cell < kCells; ++cell) {
@@ -47,6 +53,34 @@ std::array<std::uint8_t, kCells / 8> bitFrame(const ScanPicture& picture, const 
         out[static_cast<std::size_t>(p / 8)] = static_cast<std::uint8_t>(out[static_cast<std::size_t>(p / 8)] | (1u << (p % 8)));
     }
     return out;
+}
+
+ScanPicture pictureFromRgb(std::span<const std::uint8_t> channels, const Mapping& m, int threshold) {
+    ScanPicture picture;
+    for (int cell = 0; cell < kCells; ++cell) {
+        const std::size_t p = static_cast<std::size_t>(3 * pixelIndex(cell, m));
+        if (p + 2 >= channels.size()) continue;
+        const int brightest = std::max({channels[p], channels[p + 1], channels[p + 2]});
+        if (brightest >= threshold) picture.set(static_cast<std::size_t>(cell));
+    }
+    return picture;
+}
+
+void cellsFromRgb(const std::uint8_t* channels, const std::array<std::uint16_t, kCells>& table, int threshold,
+                  std::uint8_t* cells) {
+    for (std::size_t cell = 0; cell < kCells; ++cell) {
+        const std::uint8_t* p = channels + 3 * std::size_t{table[cell]};
+        cells[cell] = std::max({p[0], p[1], p[2]}) >= threshold ? 1 : 0;
+    }
+}
+
+ScanPicture pictureFromLevels(std::span<const std::uint8_t> channels, const Mapping& m, int threshold) {
+    ScanPicture picture;
+    for (int cell = 0; cell < kCells; ++cell) {
+        const std::size_t p = static_cast<std::size_t>(pixelIndex(cell, m));
+        if (p < channels.size() && channels[p] >= threshold) picture.set(static_cast<std::size_t>(cell));
+    }
+    return picture;
 }
 
 }  // namespace lampgrid::outputs

@@ -56,6 +56,7 @@ constexpr ExportFormat kExportFormats[] = {
     {FileFormat::H, "h", "C header (*.h)"},
     {FileFormat::C, "c", "C source (*.c)"},
     {FileFormat::Led, "led", "LED animation (*.led)"},
+    {FileFormat::Fseq, "fseq", "Light-show sequence (*.fseq)"},
 };
 
 bool exportable(const std::optional<FileFormat>& format) {
@@ -187,7 +188,7 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
     foot->addStretch(1);
     export_ = new QPushButton(QStringLiteral("Export…"), this);
     export_->setFocusPolicy(Qt::NoFocus);
-    export_->setToolTip(QStringLiteral("Save the animation as a GIF, a PNG sprite sheet, C code or a .led file"));
+    export_->setToolTip(QStringLiteral("Save the animation as a GIF, a PNG sprite sheet, C code, a .led file or an .fseq sequence"));
     export_->setEnabled(false);
     connect(export_, &QPushButton::clicked, this, &BoardWindow::chooseExport);
     foot->addWidget(export_);
@@ -325,7 +326,7 @@ bool BoardWindow::exportTo(const QString& path) {
         return false;
     }
     if (!exportable(format)) {
-        reportExport("lampgrid: " + shown + ": not exported: the name must end in .gif, .png, .h, .c or .led");
+        reportExport("lampgrid: " + shown + ": not exported: the name must end in .gif, .png, .h, .c, .led or .fseq");
         return false;
     }
     // lampgrid-convert's defaults for the format; only the rate is the

@@ -65,6 +65,7 @@ private slots:
     void pngSheetCountsItsFrames();
     void cHeaderHoldsTheCellsNamedAfterTheFile();
     void ledReadsBackAsTheSameStore();
+    void sequenceReadsBackAtTheEditorsSpeed();
     void takesTheStoreAsItIsAtTheMomentOfExport();
     void failuresSayWhyAndLeaveNoFile_data();
     void failuresSayWhyAndLeaveNoFile();
@@ -205,6 +206,24 @@ void BoardExportTest::ledReadsBackAsTheSameStore() {
     QCOMPARE(read, store_);
 }
 
+void BoardExportTest::sequenceReadsBackAtTheEditorsSpeed() {
+    fps_ = 20;
+    const QString file = path(QStringLiteral("show.fseq"));
+    QVERIFY(window_->exportTo(file));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(4) == "PSEQ");
+    ConvertOptions back;
+    back.input = file.toStdString();
+    back.from = FileFormat::Fseq;
+    std::vector<std::uint8_t> read;
+    std::optional<int> frameMs;
+    const auto failure = readFrames(back, read, &frameMs);
+    QVERIFY2(!failure, failure ? failure->reason.c_str() : "");
+    QCOMPARE(read, store_);
+    QCOMPARE(frameMs, std::optional<int>(50));
+}
+
 void BoardExportTest::takesTheStoreAsItIsAtTheMomentOfExport() {
     QVERIFY(window_->exportTo(path(QStringLiteral("a.gif"))));
     store_.resize(7 * kCells, 1);
@@ -312,7 +331,7 @@ void BoardExportTest::theDialogAddsTheChosenFormatsExtension() {
     const QStringList filters = dialog->nameFilters();
     QCOMPARE(filters, (QStringList{QStringLiteral("Animated GIF (*.gif)"), QStringLiteral("PNG sprite sheet (*.png)"),
                                    QStringLiteral("C header (*.h)"), QStringLiteral("C source (*.c)"),
-                                   QStringLiteral("LED animation (*.led)")}));
+                                   QStringLiteral("LED animation (*.led)"), QStringLiteral("Light-show sequence (*.fseq)")}));
     dialog->selectNameFilter(filters[2]);
     emit dialog->filterSelected(filters[2]);  // as the dialog's own list does when the user picks it
     dialog->selectFile(path(QStringLiteral("typed")));
