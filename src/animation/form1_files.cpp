@@ -20,9 +20,10 @@ FileDialogRequest animationDialog(DialogKind kind) {
 bool Form1::loadAnimationFile(const std::string& path) {
     std::string refusal;
     std::optional<std::vector<std::uint8_t>> cells;
+    std::vector<std::uint16_t> durations;
     if (const std::unique_ptr<FileSource> file = platform.files.openForReading(path, refusal)) {
         std::optional<std::size_t> badLine;
-        cells = readLedFile(*file, refusal, &badLine);
+        cells = readLedFile(*file, refusal, &badLine, &durations);
         if (badLine) {
             std::string ignored;
             if (const std::unique_ptr<FileSource> again = platform.files.openForReading(path, ignored))
@@ -36,7 +37,8 @@ bool Form1::loadAnimationFile(const std::string& path) {
         return false;
     }
     Frames.swap(*cells);
-    storeReplaced(std::move(*cells));
+    Durations.swap(durations);
+    storeReplaced(std::move(*cells), std::move(durations));
     FrameCount = static_cast<std::int32_t>(Frames.size() / kCells);
     CurFrame = 1;
     showFrameLabel();
@@ -52,8 +54,10 @@ void Form1::Command18_Click() {
     FrameCount = 1;
     // A fresh vector, so the room a large animation took is given back.
     std::vector<std::uint8_t> fresh(kCells, 0);
+    std::vector<std::uint16_t> freshDurations(1, 0);
     Frames.swap(fresh);
-    storeReplaced(std::move(fresh));
+    Durations.swap(freshDurations);
+    storeReplaced(std::move(fresh), std::move(freshDurations));
     showFrameLabel();
     controls.caption = "LAMPGRID - NEW";
     controls.cmd(26).visible = false;
@@ -87,7 +91,7 @@ void Form1::Command20_Click() {
     // The grid is not copied in first: the store is what gets saved.
     std::string refusal;
     const bool saved = platform.files.replaceFile(
-        chosen.path, [this](FileSink& sink) { return writeLedFile(sink, Frames); }, refusal);
+        chosen.path, [this](FileSink& sink) { return writeLedFile(sink, Frames, &Durations); }, refusal);
     if (!saved) {
         platform.system.report("lampgrid: " + chosen.path + ": not saved: " + refusal);
         return;

@@ -56,10 +56,13 @@ void Form1::Command25_Click() {
         const std::size_t cells = kCells * static_cast<std::size_t>(FrameCount);
         if (cells > Frames.capacity()) Frames.reserve(storeCapacityFor(cells));
         Frames.resize(cells, 0);
+        Durations.resize(static_cast<std::size_t>(FrameCount), 0);
     } catch (const std::bad_alloc&) {
         // Only a loaded file can make the store that large; keep it whole
         // rather than end the program.
         FrameCount = countBefore;
+        Frames.resize(kCells * static_cast<std::size_t>(FrameCount));
+        Durations.resize(static_cast<std::size_t>(FrameCount));
         for (int i = 0; i < 4; ++i) controls.cmd(23 + i).visible = shownBefore[i];
         return;
     }
@@ -75,6 +78,7 @@ void Form1::Command26_Click() {
     if (FrameCount < CurFrame) CurFrame = FrameCount;
     if (CurFrame <= 1) controls.cmd(21).visible = controls.cmd(22).visible = false;
     Frames.resize(kCells * static_cast<std::size_t>(FrameCount));
+    Durations.resize(static_cast<std::size_t>(FrameCount));
     showFrameLabel();
     Chitmat();
 }

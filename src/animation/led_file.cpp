@@ -46,10 +46,11 @@ struct TextEnd {
     std::size_t failedAt = kNoFailure;  // the line where the text turned out unreadable
 };
 
-TextEnd readInOrder(FileSource& file, std::uint8_t* cells, std::size_t count, std::size_t pieceBytes,
-                    std::string& refusal) {
+TextEnd readInOrder(FileSource& file, std::uint8_t* cells, std::size_t count, std::uint8_t* marks,
+                    std::size_t pieceBytes, std::string& refusal) {
     const auto chunk = std::make_unique<char[]>(pieceBytes);
     LedParser parser(cells, count);
+    if (marks) parser.keepMarks(marks, 0);
     const ReadEnd end = readPieces(file, chunk.get(), pieceBytes, [&](const char* data, std::size_t size) {
         return parser.feed(data, size);
     }, refusal);
@@ -87,8 +88,9 @@ std::size_t countLineEnds(const char* data, std::size_t size) {
 // is still being read and parsed, instead of in a pass of their own before.
 class Pipeline {
 public:
-    Pipeline(std::vector<std::uint8_t>& cells, std::size_t count, std::size_t pieceBytes, std::size_t slots)
-        : cells_(cells), count_(count), pieceBytes_(pieceBytes),
+    Pipeline(std::vector<std::uint8_t>& cells, std::size_t count, std::uint8_t* marks, std::size_t pieceBytes,
+             std::size_t slots)
+        : cells_(cells), count_(count), marks_(marks), pieceBytes_(pieceBytes),
           bytes_(std::make_unique<char[]>(pieceBytes * slots)),
           values_(std::make_unique<std::uint8_t[]>(pieceBytes * slots)), ring_(slots) {
         free_.reserve(slots);
@@ -189,6 +191,9 @@ private:
                 // beyond the store are refused as the store's end is reached.
                 const std::size_t room = s.firstLine < count_ ? std::min(s.size, count_ - s.firstLine) : 0;
                 LedParser parser(values_.get() + s.slot * pieceBytes_, room, 0, s.carry);
+                // Each line's letters have a place of their own: the
+                // threads never write the same byte.
+                if (marks_) parser.keepMarks(marks_, s.firstLine);
                 if (!parser.feed(bytes_.get() + s.slot * pieceBytes_, s.size)) failure = s.firstLine + parser.lines();
                 lines = parser.lines();
             }
@@ -241,6 +246,7 @@ private:
 
     std::vector<std::uint8_t>& cells_;
     const std::size_t count_;
+    std::uint8_t* const marks_;
     const std::size_t pieceBytes_;
     const std::unique_ptr<char[]> bytes_;
     const std::unique_ptr<std::uint8_t[]> values_;
@@ -270,7 +276,7 @@ private:
 // that fails, and a read's refusal only when every line before it parsed.
 // Nothing, and nothing read, when the threads cannot be had.
 std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t>& cells, std::size_t count,
-                                      const LedReadPlan& plan, std::string& refusal) {
+                                      std::uint8_t* marks, const LedReadPlan& plan, std::string& refusal) {
     const std::size_t pieceBytes = plan.pieceBytes > 0 ? plan.pieceBytes : kParallelPieceBytes;
     std::size_t line = 0;
     LedParser::Carry carry;
@@ -278,7 +284,7 @@ std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t
     {
         // A slot for each parser, the one being read into, and two waiting to be
         // appended or parsed: more measured no faster.
-        Pipeline pipeline(cells, count, pieceBytes, std::size_t{plan.workers} + 3);
+        Pipeline pipeline(cells, count, marks, pieceBytes, std::size_t{plan.workers} + 3);
         if (!pipeline.start(plan.workers)) return std::nullopt;
         end = readPieces(file, pieceBytes, [&] { return pipeline.freeBuffer(); },
                          [&](const char* data, std::size_t size) {
@@ -309,6 +315,7 @@ std::optional<TextEnd> readInParallel(FileSource& file, std::vector<std::uint8_t
     if (end == ReadEnd::Refused) return TextEnd{true, kNoFailure};
     cells.resize(count, 0);
     LedParser last(cells.data(), count, line, carry);
+    if (marks) last.keepMarks(marks, 0);
     if (!last.finish()) return TextEnd{false, last.lines()};
     return TextEnd{};
 }
@@ -327,7 +334,14 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
 }
 
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
-                                                     std::optional<std::size_t>* badLine, const LedReadPlan& plan) {
+                                                     std::optional<std::size_t>* badLine,
+                                                     std::vector<std::uint16_t>* durations) {
+    return readLedFile(file, refusal, badLine, ledReadPlan(file.size()), durations);
+}
+
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine, const LedReadPlan& plan,
+                                                     std::vector<std::uint16_t>* durations) {
     const std::uint64_t length = file.size();
     const std::int32_t frames = ledFrameCount(length);
     if (frames == 0) {
@@ -341,12 +355,15 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
         std::vector<std::uint8_t> cells;
         cells.reserve(storeCapacityFor(kCells * static_cast<std::size_t>(frames)));
         const std::size_t count = kCells * static_cast<std::size_t>(frames);
+        // The letters of the lines that may carry the frames' durations.
+        std::vector<std::uint8_t> marks(durations ? kLedMarkLines * static_cast<std::size_t>(frames) : 0, 0);
+        std::uint8_t* const marksAt = durations ? marks.data() : nullptr;
         std::optional<TextEnd> end;
-        if (plan.workers > 0) end = readInParallel(file, cells, count, plan, refusal);
+        if (plan.workers > 0) end = readInParallel(file, cells, count, marksAt, plan, refusal);
         if (!end) {
             cells.resize(count, 0);
-            end = readInOrder(file, cells.data(), count, plan.pieceBytes > 0 ? plan.pieceBytes : kReadChunkBytes,
-                              refusal);
+            end = readInOrder(file, cells.data(), count, marksAt,
+                              plan.pieceBytes > 0 ? plan.pieceBytes : kReadChunkBytes, refusal);
         }
         if (end->failedAt != kNoFailure) {
             refusal = parseRefusal(end->failedAt, count);
@@ -354,6 +371,7 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
             return std::nullopt;
         }
         if (end->refused) return std::nullopt;
+        if (durations) *durations = ledDurations(marks, static_cast<std::size_t>(frames));
         return cells;
     } catch (const std::bad_alloc&) {
         refusal = "there is not enough memory for its frames";
@@ -392,13 +410,18 @@ std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit) 
     return text;
 }
 
-bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells) {
-    constexpr std::size_t kCellsPerChunk = kWriteChunkBytes / kLedMaxLineBytes;
+bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells, const std::vector<std::uint16_t>* durations) {
+    // Whole frames a chunk, so each frame's letters are written with it.
+    constexpr std::size_t kCellsPerChunk = kWriteChunkBytes / kLedMaxLineBytes / kCells * kCells;
+    const bool marked = durations && durations->size() * kCells >= cells.size() &&
+                        std::any_of(durations->begin(), durations->end(), [](std::uint16_t d) { return d != 0; });
     try {
         const auto chunk = std::make_unique<char[]>(kCellsPerChunk * kLedMaxLineBytes + 1);
         for (std::size_t at = 0; at < cells.size(); at += kCellsPerChunk) {
             const std::size_t count = std::min(kCellsPerChunk, cells.size() - at);
-            const std::size_t bytes = encodeLed(cells.data() + at, count, chunk.get());
+            const std::size_t bytes =
+                marked ? encodeLed(cells.data() + at, count, durations->data() + at / kCells, chunk.get())
+                       : encodeLed(cells.data() + at, count, chunk.get());
             if (!sink.write(chunk.get(), bytes)) return false;
         }
         return true;

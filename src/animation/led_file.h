@@ -31,7 +31,13 @@ struct LedReadPlan {
 // threads only where the file is large and there are cores to spare.
 LedReadPlan ledReadPlan(std::uint64_t length);
 std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
-                                                     std::optional<std::size_t>* badLine, const LedReadPlan& plan);
+                                                     std::optional<std::size_t>* badLine, const LedReadPlan& plan,
+                                                     std::vector<std::uint16_t>* durations = nullptr);
+// The same, with the frames' durations (one per frame, 0 for none) that the
+// file carries in `durations`, when the file is read.
+std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::string& refusal,
+                                                     std::optional<std::size_t>* badLine,
+                                                     std::vector<std::uint16_t>* durations);
 
 // Line `index` (from 0) of `file` as the reader splits lines, at most `limit`
 // characters of it, anything unprintable shown as '?'. For saying which text
@@ -39,6 +45,10 @@ std::optional<std::vector<std::uint8_t>> readLedFile(FileSource& file, std::stri
 std::string ledLineText(FileSource& file, std::size_t index, std::size_t limit = 40);
 
 // Writes the lines of the store to `sink` in pieces; false once a write fails.
-bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells);
+// With `durations` (one per frame, 0 for none) each frame that has one
+// carries it in its first lines (see led_format.h); without any the file is
+// the plain one.
+bool writeLedFile(FileSink& sink, const std::vector<std::uint8_t>& cells,
+                  const std::vector<std::uint16_t>* durations = nullptr);
 
 }  // namespace lampgrid

@@ -1,5 +1,6 @@
 #include "animation/led_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -81,6 +82,41 @@ const EightLines& eightLines() {
 
 }  // namespace
 
+std::optional<std::array<char, kLedMarkLines>> ledMarks(std::uint16_t duration) {
+    if (duration < kMinFrameDuration || duration > kMaxFrameDuration) return std::nullopt;
+    const int d3 = duration >> 12, d2 = (duration >> 8) & 0xF, d1 = (duration >> 4) & 0xF, d0 = duration & 0xF;
+    const int check = (d3 + 3 * d2 + 5 * d1 + 7 * d0 + 11) % 16;
+    return std::array<char, kLedMarkLines>{kLedMarkStart, kLedMarkDigits[d3], kLedMarkDigits[d2], kLedMarkDigits[d1],
+                                           kLedMarkDigits[d0], kLedMarkDigits[check]};
+}
+
+std::uint16_t ledMarkedDuration(const std::uint8_t* marks) {
+    if (marks[0] != kLedMarkStart) return 0;
+    int digits[5] = {};
+    for (std::size_t i = 1; i < kLedMarkLines; ++i) {
+        const std::size_t at = kLedMarkDigits.find(static_cast<char>(marks[i]));
+        if (marks[i] == 0 || at == std::string_view::npos) return 0;
+        digits[i - 1] = static_cast<int>(at);
+    }
+    const int value = (digits[0] << 12) | (digits[1] << 8) | (digits[2] << 4) | digits[3];
+    const auto marked = ledMarks(static_cast<std::uint16_t>(value));
+    if (!marked || static_cast<std::uint8_t>((*marked)[5]) != marks[5]) return 0;
+    return static_cast<std::uint16_t>(value);
+}
+
+std::vector<std::uint16_t> ledDurations(const std::vector<std::uint8_t>& marks, std::size_t frames) {
+    std::vector<std::uint16_t> durations(frames, 0);
+    for (std::size_t f = 0; f < frames && (f + 1) * kLedMarkLines <= marks.size(); ++f)
+        durations[f] = ledMarkedDuration(marks.data() + f * kLedMarkLines);
+    return durations;
+}
+
+void LedParser::keepMark(std::size_t line, char mark) const {
+    const std::size_t n = markBase_ + line;
+    const std::size_t inFrame = n % kCells;
+    if (inFrame < kLedMarkLines) marks_[n / kCells * kLedMarkLines + inFrame] = static_cast<std::uint8_t>(mark);
+}
+
 int LedParser::valueOf(const Line& line) {
     // The decimal text is rounded exactly, not through a binary fraction.
     std::uint32_t v = line.whole;
@@ -139,13 +175,17 @@ bool LedParser::feed(const char* data, std::size_t size) {
                 ok = false;
                 break;
             }
+            if (line.mark != 0 && marks_ != nullptr) keepMark(n, line.mark);
             cells[n++] = static_cast<std::uint8_t>(v);
             line = Line{};
             afterCr = true;
             continue;
         }
         line.open = true;
-        if (isBlank(c)) continue;
+        if (isBlank(c)) {
+            line.mark = 0;
+            continue;
+        }
         switch (line.state) {
         case State::LineStart:
             if (c == '+' || c == '-') {
@@ -165,8 +205,11 @@ bool LedParser::feed(const char* data, std::size_t size) {
         case State::Whole:
             if (isDigit(c)) {
                 if (line.whole <= 255) line.whole = line.whole * 10 + static_cast<std::uint32_t>(c - '0');
+            } else if (c == '.') {
+                line.state = State::Fraction;
             } else {
-                line.state = c == '.' ? State::Fraction : State::Done;
+                line.state = State::Done;
+                line.mark = c;
             }
             break;
         case State::Point:
@@ -180,6 +223,7 @@ bool LedParser::feed(const char* data, std::size_t size) {
             }
             break;
         case State::Done:
+            line.mark = 0;
             break;
         }
     }
@@ -199,17 +243,21 @@ bool LedParser::finish() {
         failed_ = true;
         return false;
     }
+    if (current_.mark != 0 && marks_ != nullptr) keepMark(line_, current_.mark);
     cells_[line_++] = static_cast<std::uint8_t>(v);
     current_ = Line{};
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> parseLed(std::string_view bytes) {
+std::optional<std::vector<std::uint8_t>> parseLed(std::string_view bytes, std::vector<std::uint16_t>* durations) {
     const std::int32_t frames = ledFrameCount(bytes.size());
     if (frames == 0) return std::nullopt;
     std::vector<std::uint8_t> cells(kCells * static_cast<std::size_t>(frames), 0);
+    std::vector<std::uint8_t> marks(durations ? kLedMarkLines * static_cast<std::size_t>(frames) : 0, 0);
     LedParser parser(cells.data(), cells.size());
+    if (durations) parser.keepMarks(marks.data(), 0);
     if (!parser.feed(bytes.data(), bytes.size()) || !parser.finish()) return std::nullopt;
+    if (durations) *durations = ledDurations(marks, static_cast<std::size_t>(frames));
     return cells;
 }
 
@@ -251,9 +299,32 @@ std::size_t encodeLed(const std::uint8_t* cells, std::size_t count, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-std::string formatLed(const std::vector<std::uint8_t>& cells) {
+std::size_t encodeLed(const std::uint8_t* cells, std::size_t count, const std::uint16_t* durations, char* out) {
+    const LineTable& t = lineTable();
+    char* p = out;
+    for (std::size_t at = 0; at < count; at += kCells) {
+        const std::size_t frameCells = std::min<std::size_t>(kCells, count - at);
+        const auto marks = durations ? ledMarks(durations[at / kCells]) : std::nullopt;
+        if (!marks) {
+            p += encodeLed(cells + at, frameCells, p);
+            continue;
+        }
+        for (std::size_t i = 0; i < frameCells; ++i) {
+            const std::uint8_t v = cells[at + i];
+            std::memcpy(p, t.text[v].data(), 8);
+            p += t.length[v];
+            // The space after the value, before CR LF.
+            if (i < kLedMarkLines) p[-3] = (*marks)[i];
+        }
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string formatLed(const std::vector<std::uint8_t>& cells, const std::vector<std::uint16_t>* durations) {
     std::string text(kLedMaxLineBytes * cells.size() + 1, '\0');
-    text.resize(encodeLed(cells.data(), cells.size(), text.data()));
+    const bool marked = durations && durations->size() * kCells >= cells.size();
+    text.resize(marked ? encodeLed(cells.data(), cells.size(), durations->data(), text.data())
+                       : encodeLed(cells.data(), cells.size(), text.data()));
     return text;
 }
 

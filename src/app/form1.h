@@ -15,6 +15,8 @@
 //   shows/form1_spectrum.cpp     sound spectrum
 //   bitmaps/form1_bitmaps.cpp    bitmap import and export
 //   editor/form1_history.cpp     undo and redo
+//   animation/form1_frames.cpp   frames anywhere: insert, duplicate, delete,
+//                                move, copy and paste; durations; import
 //   app/form1_keys.cpp           keys and files dropped on the window
 #pragma once
 
@@ -66,6 +68,32 @@ public:
     std::size_t redoCount() const { return history_.redoCount(); }
     // What the history holds, in bytes.
     std::size_t undoBytes() const { return history_.bytes(); }
+
+    // ---- frames anywhere ----
+    // Each is one undo step and leaves the store, FrameCount, CurFrame, the
+    // grid, the frame label and the frame-list buttons as undo leaves them.
+    // False when refused: nothing changed, and one report line through
+    // platform.system.report says why. All are refused while a show runs or
+    // the matrix is off. Frames are numbered from 1.
+    bool frameInsert();              // a dark frame after CurFrame; it becomes current
+    bool frameDuplicate();           // a copy (with its duration) after CurFrame; it becomes current
+    bool frameDelete();              // removes CurFrame; refused with one frame
+    bool frameMove(int from, int to);      // frame `from` taken out and put back as frame `to`
+    bool frameCopy(int first, int last);   // into the frame clipboard (not ClipBuf); no undo step
+    bool framePaste();               // after CurFrame; the last pasted becomes current; refused when empty
+    std::size_t frameClipboardCount() const { return frameClipboard_.durations.size(); }
+    // Frame `frame`'s own duration, 10 to 60000 ms, or 0 for none (it plays for FrameInterval).
+    bool setFrameDuration(int frame, int ms);
+    // The frames of a picture file (an animated GIF, a sheet, a single
+    // picture) after CurFrame, turned into cells by the converter's options;
+    // the last imported becomes current.
+    bool importFrames(const std::string& path, const std::vector<std::string>& converterOptions);
+    // Makes a frame current as the frame list's buttons do (label, buttons
+    // by their pattern, grid); nothing while a show runs or for a frame
+    // outside the animation. Not an undo step.
+    void goToFrame(int frame);
+    // How long frame `frame` shows in playback: its own duration, else FrameInterval.
+    int frameShowTime(int frame) const;
 
     // ---- shared routines ----
     void Zapmat();
@@ -150,6 +178,8 @@ public:
     int LptOn = 0;
     int SlideshowOn = 0;
     std::int16_t FrameInterval = 301;
+    // One per frame, ms, 0 = none (plays for FrameInterval); always FrameCount long.
+    std::vector<std::uint16_t> Durations;
 
     // Random show.
     std::uint8_t RndRange = 0;
@@ -189,7 +219,9 @@ private:
         StepEnds before;
         std::string captionBefore;
         StoreWindows saved;
+        DurationWindows savedDurations;
         std::optional<Store> replaced;  // the store before, when one took its place
+        FrameDurations replacedDurations;  // and its durations
     };
     History<Store> history_;
     UndoCapture click_;
@@ -202,11 +234,30 @@ private:
     ClickRecord beginClickRecord(int n);
     void endClickRecord(ClickRecord record);
     // Called where a file or New puts a new store in place of `old`.
-    void storeReplaced(Store&& old);
+    void storeReplaced(Store&& old, FrameDurations&& oldDurations);
     // The end of a show's run: its changes become one step.
     void endRun();
     void recordCell(std::size_t offset, std::uint8_t before, std::uint8_t after);
     void showUndoneState(const StepEnds& ends);
+    // The frame label, the frame-list buttons by their pattern and the grid.
+    void showFrameState();
+
+    // ---- frames anywhere ----
+    struct FrameClip {
+        std::vector<std::uint8_t> cells;
+        std::vector<std::uint16_t> durations;
+    };
+    FrameClip frameClipboard_;
+    // Why a frame command named `what` may not run now, or "".
+    std::string frameRefusal() const;
+    bool refuseFrames(const std::string& what, const std::string& why);
+    // Puts `cells` (whole frames) and their durations in after frame
+    // `after` (0 for the front) and `removed` frames from there out, as one
+    // undo step; `current` becomes CurFrame.
+    bool spliceFrames(const std::string& what, std::size_t at, std::size_t removed, std::vector<std::uint8_t> cells,
+                      std::vector<std::uint16_t> durations, std::int32_t current);
+    // Durations one per frame again, where something set FrameCount alone.
+    void fitDurations();
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;

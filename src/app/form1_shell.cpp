@@ -11,7 +11,7 @@ namespace lampgrid {
 
 const char* const Form1::kAboutAddress = LAMPGRID_ABOUT_ADDRESS;
 
-Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0) {
+Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0), Durations(1, 0) {
     for (int n = 2; n <= 6; ++n) controls.timer[n].attach(&platform.timers, n);
 }
 
@@ -43,6 +43,7 @@ void Form1::Form_Load() {
     controls.label1.text = "3,3 Hz";
     controls.cmd(12).picture = Picture::Image4;
     Frames.assign(kCells, 0);
+    Durations.assign(1, 0);
 
     writeBoardStartSequence();
     Nulreg();

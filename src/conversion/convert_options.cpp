@@ -293,6 +293,29 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
     return {o, {}};
 }
 
+ParsedCommand parseImportOptions(const std::vector<std::string>& options) {
+    constexpr std::array<std::string_view, 5> kImport{"--fit", "--crop", "--sheet", "--lit", "--columns"};
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& arg = options[i];
+        const std::string option = arg.substr(0, arg.find('='));
+        if (std::find(kImport.begin(), kImport.end(), option) == kImport.end()) {
+            return {std::nullopt, "unknown option " + arg + " (frames are imported with --fit, --crop, --lit dark|light, "
+                                  "--sheet and --columns N)"};
+        }
+        args.push_back(arg);
+        // A value after the option is taken here, so that it is never read as a file.
+        if (takesValue(option) && option == arg && i + 1 < options.size()) args.push_back(options[++i]);
+    }
+    args.insert(args.end(), {"--from", "png", "--to", "led", "--", "-", "-"});
+    ParsedCommand parsed = parseConvertCommand(args);
+    if (parsed.options) {
+        parsed.options->input.clear();
+        parsed.options->output.clear();
+    }
+    return parsed;
+}
+
 std::string convertUsage() {
     return R"(Usage: lampgrid-convert [OPTIONS] INPUT OUTPUT
        lampgrid-convert [OPTIONS] --text TEXT OUTPUT

@@ -66,6 +66,12 @@ struct ParsedCommand {
 // `args` without the program's own name.
 ParsedCommand parseConvertCommand(const std::vector<std::string>& args);
 
+// The options of importing frames into the editor: those of the converter
+// that say how pictures become frames (--fit, --crop, --lit dark|light,
+// --sheet, --columns N), each as one word or with its value after it or
+// after '='. The options come back with `input` and `output` empty.
+ParsedCommand parseImportOptions(const std::vector<std::string>& options);
+
 // The format a file name's extension names (case ignored), if any.
 std::optional<FileFormat> formatOfExtension(std::string_view path);
 // The format a --from/--to word names: an extension without its point.

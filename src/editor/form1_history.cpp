@@ -35,8 +35,16 @@ void Form1::beginCapture(UndoCapture& capture, std::initializer_list<std::pair<s
     capture.active = true;
     capture.before = StepEnds{CurFrame, FrameCount, false, {}};
     capture.captionBefore = controls.caption;
+    fitDurations();
     capture.saved = saveWindows(Frames, windows);
+    // The frames the windows cover are those whose durations may change.
+    capture.savedDurations = DurationWindows{Durations.size(), {}};
+    for (auto [offset, length] : windows) {
+        for (std::size_t f = offset / kCells; f * kCells < offset + length && f < Durations.size(); ++f)
+            capture.savedDurations.saved.emplace_back(f, Durations[f]);
+    }
     capture.replaced.reset();
+    capture.replacedDurations.clear();
 }
 
 void Form1::finishCapture(UndoCapture& capture) {
@@ -47,7 +55,8 @@ void Form1::finishCapture(UndoCapture& capture) {
     step.after = StepEnds{CurFrame, FrameCount, false, {}};
     if (capture.replaced) {
         Store& old = *capture.replaced;
-        const bool same = capture.before.frameCount == FrameCount && old == Frames;
+        const bool same =
+            capture.before.frameCount == FrameCount && old == Frames && capture.replacedDurations == Durations;
         if (!same) {
             if (capture.captionBefore != controls.caption) {
                 step.before.setsCaption = step.after.setsCaption = true;
@@ -55,17 +64,23 @@ void Form1::finishCapture(UndoCapture& capture) {
                 step.after.caption = controls.caption;
             }
             step.other = std::move(old);
+            step.swapsDurations = true;
+            step.otherDurations = std::move(capture.replacedDurations);
             history_.push(std::move(step));
         }
     } else {
         StoreDiff diff = diffFromWindows(capture.saved, Frames);
-        if (!diff.empty() || capture.before.frameCount != FrameCount) {
+        DurationsDiff durations = diffDurations(capture.savedDurations, Durations);
+        if (!diff.empty() || !durations.empty() || capture.before.frameCount != FrameCount) {
             step.diff = std::move(diff);
+            if (!durations.empty()) step.durationsDiff = std::move(durations);
             history_.push(std::move(step));
         }
     }
     capture.saved = {};
+    capture.savedDurations = {};
     capture.replaced.reset();
+    capture.replacedDurations.clear();
 }
 
 Form1::ClickRecord Form1::beginClickRecord(int n) {
@@ -106,11 +121,14 @@ void Form1::endClickRecord(ClickRecord record) {
 
 void Form1::endRun() { finishCapture(run_); }
 
-void Form1::storeReplaced(Store&& old) {
+void Form1::storeReplaced(Store&& old, FrameDurations&& oldDurations) {
     UndoCapture* capture = run_.active ? &run_ : click_.active ? &click_ : nullptr;
     // Only the first store a change replaced is what it was before: a
     // slideshow's later files replace its own earlier ones.
-    if (capture && !capture->replaced) capture->replaced = std::move(old);
+    if (capture && !capture->replaced) {
+        capture->replaced = std::move(old);
+        capture->replacedDurations = std::move(oldDurations);
+    }
 }
 
 void Form1::recordCell(std::size_t offset, std::uint8_t before, std::uint8_t after) {
@@ -128,6 +146,10 @@ void Form1::showUndoneState(const StepEnds& ends) {
     CurFrame = ends.curFrame;
     FrameCount = ends.frameCount;
     if (ends.setsCaption) controls.caption = ends.caption;
+    showFrameState();
+}
+
+void Form1::showFrameState() {
     showFrameLabel();
     controls.cmd(21).visible = controls.cmd(22).visible = CurFrame > 1;
     controls.cmd(23).visible = controls.cmd(24).visible = FrameCount > CurFrame;
@@ -138,12 +160,14 @@ void Form1::showUndoneState(const StepEnds& ends) {
 
 void Form1::undo() {
     if (Running != 0 || MatrixOff != 0) return;
-    history_.undo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
+    fitDurations();
+    history_.undo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 
 void Form1::redo() {
     if (Running != 0 || MatrixOff != 0) return;
-    history_.redo(Frames, [this](const StepEnds& ends) { showUndoneState(ends); });
+    fitDurations();
+    history_.redo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 
 }  // namespace lampgrid

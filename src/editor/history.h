@@ -4,6 +4,7 @@
 // animation is.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace lampgrid {
+
+// Each frame's own duration in milliseconds, 0 for none; one per frame.
+using FrameDurations = std::vector<std::uint16_t>;
 
 // A run of bytes that differs between the store before and after a step,
 // inside the part both share.
@@ -118,6 +122,102 @@ void applyDiff(const StoreDiff& d, Store& store, bool forward) {
     }
 }
 
+// Durations changed by a step: single frames inside the part both sides
+// share, and those past it that only one side has.
+struct DurationsDiff {
+    struct Change {
+        std::size_t frame = 0;
+        std::uint16_t before = 0;
+        std::uint16_t after = 0;
+    };
+    std::size_t sizeBefore = 0;
+    std::size_t sizeAfter = 0;
+    std::vector<Change> changes;
+    FrameDurations tailBefore;
+    FrameDurations tailAfter;
+
+    bool empty() const { return sizeBefore == sizeAfter && changes.empty(); }
+    std::size_t bytes() const;
+};
+
+// What a caller saved of the durations before a change: their number and
+// those of some frames; the others are taken to be unchanged.
+struct DurationWindows {
+    std::size_t size = 0;
+    std::vector<std::pair<std::size_t, std::uint16_t>> saved;  // frame (from 0), duration
+};
+DurationWindows saveDurations(const FrameDurations& durations, std::initializer_list<std::size_t> frames);
+DurationsDiff diffDurations(const DurationWindows& before, const FrameDurations& after);
+void applyDurationsDiff(const DurationsDiff& d, FrameDurations& durations, bool forward);
+
+// Frames taken out of the store at one place and others put in there (a
+// frame inserted, deleted, pasted or imported), with their durations. Only
+// those frames are kept, not the store around them.
+struct FrameSplice {
+    std::size_t at = 0;  // the first frame of the place, from 0
+    std::vector<std::uint8_t> removedCells;
+    FrameDurations removedDurations;
+    std::vector<std::uint8_t> insertedCells;
+    FrameDurations insertedDurations;
+
+    std::size_t bytes() const;
+};
+
+// One frame taken out at `from` and put back so that it is at `to` (both from 0).
+struct FrameMove {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// Puts the splice or the move into the store and durations (`forward`), or
+// takes it back. The store must be in the other state. A splice may need
+// room: std::bad_alloc leaves both as they were.
+template <class Store>
+void applySplice(const FrameSplice& s, Store& store, FrameDurations& durations, bool forward) {
+    constexpr std::size_t kFrameCells = 256;
+    const auto& out = forward ? s.removedCells : s.insertedCells;
+    const auto& in = forward ? s.insertedCells : s.removedCells;
+    const FrameDurations& outD = forward ? s.removedDurations : s.insertedDurations;
+    const FrameDurations& inD = forward ? s.insertedDurations : s.removedDurations;
+    const std::size_t cellAt = s.at * kFrameCells;
+    // Room first, with some to spare for the next frames: nothing below
+    // allocates then, so a failure changes nothing.
+    const auto room = [](auto& v, std::size_t needed) {
+        if (needed > v.capacity()) v.reserve(needed + needed / 8);
+    };
+    room(store, store.size() - out.size() + in.size());
+    room(durations, durations.size() - outD.size() + inD.size());
+    // Overwrite what both share, then take out or put in the rest, so a
+    // frame replaced by one moves nothing.
+    const std::size_t common = out.size() < in.size() ? out.size() : in.size();
+    std::copy(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(common), store.begin() + static_cast<std::ptrdiff_t>(cellAt));
+    const auto rest = store.begin() + static_cast<std::ptrdiff_t>(cellAt + common);
+    if (out.size() > common) store.erase(rest, rest + static_cast<std::ptrdiff_t>(out.size() - common));
+    else store.insert(rest, in.begin() + static_cast<std::ptrdiff_t>(common), in.end());
+    const std::size_t commonD = outD.size() < inD.size() ? outD.size() : inD.size();
+    std::copy(inD.begin(), inD.begin() + static_cast<std::ptrdiff_t>(commonD), durations.begin() + static_cast<std::ptrdiff_t>(s.at));
+    const auto restD = durations.begin() + static_cast<std::ptrdiff_t>(s.at + commonD);
+    if (outD.size() > commonD) durations.erase(restD, restD + static_cast<std::ptrdiff_t>(outD.size() - commonD));
+    else durations.insert(restD, inD.begin() + static_cast<std::ptrdiff_t>(commonD), inD.end());
+}
+
+template <class Store>
+void applyMove(const FrameMove& m, Store& store, FrameDurations& durations, bool forward) {
+    constexpr std::size_t kFrameCells = 256;
+    const std::size_t from = forward ? m.from : m.to;
+    const std::size_t to = forward ? m.to : m.from;
+    const auto cells = store.begin();
+    const auto times = durations.begin();
+    const auto at = [](auto it, std::size_t n) { return it + static_cast<std::ptrdiff_t>(n); };
+    if (from < to) {
+        std::rotate(at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells), at(cells, (to + 1) * kFrameCells));
+        std::rotate(at(times, from), at(times, from + 1), at(times, to + 1));
+    } else if (to < from) {
+        std::rotate(at(cells, to * kFrameCells), at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells));
+        std::rotate(at(times, to), at(times, from), at(times, from + 1));
+    }
+}
+
 // The window's state that a step puts back besides the store.
 struct StepEnds {
     std::int32_t curFrame = 1;
@@ -128,16 +228,29 @@ struct StepEnds {
 
 // One step: either a difference, or the whole store on the side the window
 // is not on (swapped with the store at each undo and redo).
+// Besides, or instead of, the store's change it may hold one of the
+// durations (a difference, or all of them on the other side, swapped like
+// the store), a splice of frames or a move of one frame.
 template <class Store>
 struct HistoryStep {
     std::optional<StoreDiff> diff;
     Store other{};
+    std::optional<FrameSplice> splice;
+    std::optional<FrameMove> frameMove;
+    std::optional<DurationsDiff> durationsDiff;
+    bool swapsDurations = false;
+    FrameDurations otherDurations;
     StepEnds before;
     StepEnds after;
 
+    // Whether the store itself is swapped with `other`.
+    bool swapsStore() const { return !diff && !splice && !frameMove; }
+
     std::size_t bytes() const {
-        std::size_t n = sizeof(*this) + other.size();
+        std::size_t n = sizeof(*this) + other.size() + otherDurations.size() * sizeof(std::uint16_t);
         if (diff) n += diff->bytes();
+        if (splice) n += splice->bytes();
+        if (durationsDiff) n += durationsDiff->bytes();
         n += before.caption.size() + after.caption.size();
         return n;
     }
@@ -174,9 +287,15 @@ public:
     // there is nothing to undo.
     template <class Apply>
     bool undo(Store& store, Apply&& restore) {
+        FrameDurations none;
+        return undo(store, none, restore);
+    }
+    // The same, with the durations the steps change beside the store.
+    template <class Apply>
+    bool undo(Store& store, FrameDurations& durations, Apply&& restore) {
         if (cursor_ == 0) return false;
         Step& s = steps_[--cursor_];
-        move(s, store, false);
+        move(s, store, durations, false);
         restore(s.before);
         return true;
     }
@@ -184,22 +303,34 @@ public:
     // Puts the step undone last back, as `undo` does the other way.
     template <class Apply>
     bool redo(Store& store, Apply&& restore) {
+        FrameDurations none;
+        return redo(store, none, restore);
+    }
+    template <class Apply>
+    bool redo(Store& store, FrameDurations& durations, Apply&& restore) {
         if (cursor_ == steps_.size()) return false;
         Step& s = steps_[cursor_++];
-        move(s, store, true);
+        move(s, store, durations, true);
         restore(s.after);
         return true;
     }
 
 private:
-    void move(Step& s, Store& store, bool forward) {
-        if (s.diff) {
+    void move(Step& s, Store& store, FrameDurations& durations, bool forward) {
+        if (s.splice) {
+            applySplice(*s.splice, store, durations, forward);
+        } else if (s.frameMove) {
+            applyMove(*s.frameMove, store, durations, forward);
+        } else if (s.diff) {
             applyDiff(*s.diff, store, forward);
-        } else {
-            // The step now holds the store of the other side, whose size may differ.
+        }
+        if (s.durationsDiff) applyDurationsDiff(*s.durationsDiff, durations, forward);
+        if (s.swapsStore() || s.swapsDurations) {
+            // The step now holds the other side, whose size may differ.
             bytes_ -= s.bytes();
             using std::swap;
-            swap(s.other, store);
+            if (s.swapsStore()) swap(s.other, store);
+            if (s.swapsDurations) swap(s.otherDurations, durations);
             bytes_ += s.bytes();
         }
     }

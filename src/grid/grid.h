@@ -27,6 +27,16 @@ inline constexpr std::size_t storeCapacityFor(std::size_t cells) {
     return cells + spare;
 }
 
+// The most frames the store may hold: the largest animation a file may
+// bring (beyond it a file is refused rather than let one allocation take
+// the machine down), and what the frame commands may grow it to.
+inline constexpr std::int32_t kMaxStoreFrames = std::int32_t{1} << 22;
+
+// A frame's own duration, in whole milliseconds (0: none, it plays for the
+// window's interval).
+inline constexpr int kMinFrameDuration = 10;
+inline constexpr int kMaxFrameDuration = 60000;
+
 // "Add image" stops offering itself at this many frames.
 inline constexpr std::int32_t kMaxAddedFrames = 50;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lampgrid {
@@ -16,6 +17,13 @@ struct RgbImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+};
+
+// Frames made from picture files: 256 cells a frame, and each frame's own
+// duration in milliseconds (0 for none), one per frame.
+struct PictureFrames {
+    std::vector<std::uint8_t> cells;
+    std::vector<std::uint16_t> durations;
 };
 
 }  // namespace lampgrid

@@ -174,6 +174,13 @@ public:
     // readable picture or one too large to decode.
     virtual std::optional<RgbImage> decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                            std::string& refusal) = 0;
+    // The frames of the picture file at `path` as lampgrid-convert reads
+    // them: an animated GIF's frames as shown, each delay its frame's
+    // duration; a sheet's tiles; a single picture. `options` are the
+    // converter's own (--fit, --crop, --lit light, --sheet, --columns N).
+    // Nothing, and why in `refusal`, when the file or an option is refused.
+    virtual std::optional<PictureFrames> importFrames(const std::string& path, const std::vector<std::string>& options,
+                                                      std::string& refusal) = 0;
     // Writes a standard uncompressed BMP, replacing an older file; false on failure.
     virtual bool saveBmp(const std::string& path, const RgbImage& image) = 0;
     // Creates one folder level; false when it exists already or cannot be made.

@@ -60,6 +60,9 @@ void Form1::Timer2_Timer() {
     }
     showFrameLabel();
     if (MatrixOff == 0) Chitmat();
+    // A frame with a duration of its own shows for that long; the others
+    // for FrameInterval, as set above.
+    if (const int shown = frameShowTime(CurFrame); shown != FrameInterval) controls.timer[2].setInterval(shown);
 }
 
 void Form1::Command1_Click() {

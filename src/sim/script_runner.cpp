@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 
+#include "conversion/convert_options.h"
 #include "matrix/rounding.h"
 
 namespace lampgrid::sim {
@@ -334,6 +335,7 @@ void ScriptRunner::runLine(const std::string& raw) {
         form.Frames[frameOffset(f) + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
     } else if (cmd == "trace" && w.size() == 3 && w[1] == "port" && (w[2] == "on" || w[2] == "off")) {
         sim.setTracePort(w[2] == "on");
+    } else if (runFramesLine(w, line)) {
     } else if (cmd == "print" && w.size() >= 2) {
         print(w, restAfter(line, 1));
     } else if (cmd == "start" || cmd == "folder" || cmd == "instance" ||
@@ -342,6 +344,56 @@ void ScriptRunner::runLine(const std::string& raw) {
     } else {
         fail("cannot parse: " + line);
     }
+}
+
+bool ScriptRunner::runFramesLine(const std::vector<std::string>& w, const std::string& line) {
+    Form1& form = *form_;
+    const std::string& cmd = w[0];
+    // A number as the command takes it: one outside the animation or the
+    // durations is the command's to refuse, not a fault of the script.
+    auto number = [&](const std::string& word) {
+        long long v = 0;
+        if (!parseInt(word, v)) fail("bad number " + word);
+        return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    };
+    if (cmd == "frames" && w.size() >= 2) {
+        const std::string& what = w[1];
+        if (what == "insert" && w.size() == 2) form.frameInsert();
+        else if (what == "duplicate" && w.size() == 2) form.frameDuplicate();
+        else if (what == "delete" && w.size() == 2) form.frameDelete();
+        else if (what == "paste" && w.size() == 2) form.framePaste();
+        else if (what == "move" && w.size() == 4) form.frameMove(number(w[2]), number(w[3]));
+        else if (what == "copy" && w.size() == 4) form.frameCopy(number(w[2]), number(w[3]));
+        else fail("cannot parse: " + line);
+        return true;
+    }
+    if (cmd == "duration") {
+        if (w.size() != 3) fail("cannot parse: " + line);
+        form.setFrameDuration(number(w[1]), number(w[2]));
+        return true;
+    }
+    if (cmd == "import") {
+        // The path is the text before the options, which begin with "--".
+        std::string rest = restAfter(line, 1);
+        std::vector<std::string> options;
+        if (const std::size_t at = rest.find(" --"); at != std::string::npos) {
+            options = splitWords(rest.substr(at + 1));
+            rest.resize(at);
+        }
+        if (rest.empty()) fail("import needs a PATH");
+        if (const ParsedCommand parsed = parseImportOptions(options); !parsed.options) fail(parsed.error);
+        form.importFrames(rest, options);
+        return true;
+    }
+    return false;
+}
+
+bool ScriptRunner::printFrames(const std::string& what) {
+    if (what != "durations") return false;
+    std::string s = "durations =";
+    for (std::uint16_t d : form_->Durations) s += " " + std::to_string(d);
+    emit(s);
+    return true;
 }
 
 void ScriptRunner::printBlock(const std::string& head, const std::uint8_t* cells) {
@@ -361,7 +413,8 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
     const Controls& ui = form.controls;
     auto flag = [](bool b) { return b ? std::string("1") : std::string("0"); };
     int n = 0;
-    if (what == "grid") {
+    if (printFrames(what)) {
+    } else if (what == "grid") {
         std::uint8_t cells[kCells];
         for (int c = 0; c < kCells; ++c) cells[c] = ui.cell[c] ? 1 : 0;
         printBlock("grid", cells);

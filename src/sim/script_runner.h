@@ -42,6 +42,10 @@ private:
     bool runSetupLine(const std::string& line);
     void runLine(const std::string& line);
     void print(const std::vector<std::string>& words, const std::string& rest);
+    // The frame commands (frames, duration, import) and `print durations`;
+    // false for a line that is none of them.
+    bool runFramesLine(const std::vector<std::string>& words, const std::string& line);
+    bool printFrames(const std::string& what);
     void printBlock(const std::string& head, const std::uint8_t* cells);
     std::int32_t frameNumber(const std::string& word) const;
     [[noreturn]] void fail(const std::string& reason) const;

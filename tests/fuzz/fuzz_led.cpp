@@ -3,7 +3,8 @@
 // picks, so that short inputs reach every part of the number grammar, the
 // text read whole and in pieces cut where the input says must agree. As a
 // file read in small pieces, the threaded reader must give what the
-// sequential one gives: the store, the refusal and the bad line.
+// sequential one gives: the store, the refusal, the bad line and the frames'
+// durations.
 // Nothing outside a store may be touched: the stores are heap blocks of
 // their exact size and the sanitizers watch.
 #include <algorithm>
@@ -40,13 +41,14 @@ struct Loaded {
     std::optional<std::vector<std::uint8_t>> cells;
     std::string refusal;
     std::optional<std::size_t> badLine;
+    std::vector<std::uint16_t> durations;
     bool operator==(const Loaded&) const = default;
 };
 
 Loaded load(std::string_view bytes, const lampgrid::LedReadPlan& plan) {
     MemorySource file(bytes);
     Loaded l;
-    l.cells = lampgrid::readLedFile(file, l.refusal, &l.badLine, plan);
+    l.cells = lampgrid::readLedFile(file, l.refusal, &l.badLine, plan, &l.durations);
     return l;
 }
 

@@ -200,9 +200,9 @@ TEST_F(UndoFixture, LoadMovesTheOldStoreIntoTheStepAndBack) {
     sim.queueAnswer({sim::DialogAnswer::Path, std::string(LAMPGRID_FIXTURES) + "/files_five.led"});
     form.clickCommand(17);
     ASSERT_EQ(form.FrameCount, 5);
-    // The step holds the old store and a few bytes more: it was not copied
-    // beside itself.
-    EXPECT_LT(form.undoBytes(), 256u * 3000u + 1024u);
+    // The step holds the old store with its frames' durations and a few
+    // bytes more: it was not copied beside itself.
+    EXPECT_LT(form.undoBytes(), 256u * 3000u + 2u * 3000u + 1024u);
     form.undo();
     EXPECT_EQ(form.FrameCount, 3000);
     EXPECT_EQ(form.Frames.data(), oldData);

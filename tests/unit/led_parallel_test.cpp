@@ -1,7 +1,8 @@
 // The .led reader's threaded path against the one that parses as it reads:
 // on every input, cut into pieces so small that piece ends fall inside lines,
 // between a CR and its LF, and across lines longer than many pieces, both
-// must give the same store, the same refusal and the same bad line.
+// must give the same store, the same refusal, the same bad line and the same
+// frame durations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,7 @@ struct Outcome {
     std::optional<std::vector<std::uint8_t>> cells;
     std::string refusal;
     std::optional<std::size_t> badLine;
+    std::vector<std::uint16_t> durations;
 };
 
 struct Fault {
@@ -59,7 +61,7 @@ Outcome load(const std::string& text, const Fault& fault, const LedReadPlan& pla
     MemorySource file(text, static_cast<std::uint64_t>(static_cast<std::int64_t>(text.size()) - fault.grow),
                       fault.sourcePiece, fault.failAt);
     Outcome o;
-    o.cells = readLedFile(file, o.refusal, &o.badLine, plan);
+    o.cells = readLedFile(file, o.refusal, &o.badLine, plan, &o.durations);
     return o;
 }
 
@@ -106,7 +108,16 @@ std::vector<Case> cases() {
     std::string crOnly;
     for (int i = 0; i < 256 * 3; ++i) crOnly += "   " + std::to_string(i % 256) + (i % 2 ? "\r" : "\r\n");
     crOnly += std::string(1300, ' ');  // the length gives a cell to each line
+    // Frames with durations of their own, some cells of more than one digit.
+    std::vector<std::uint8_t> cells(256 * 12);
+    for (std::uint8_t& c : cells) c = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : rng() % 2);
+    std::vector<std::uint16_t> durations(12, 0);
+    for (std::size_t f = 0; f < 12; f += 2) durations[f] = static_cast<std::uint16_t>(10 + rng() % 59991);
+    durations[11] = 60000;
+    const std::string timed = formatLed(cells, &durations);
     return {
+        {"frames with durations", timed, {}},
+        {"frames with durations, a bad line after them", withLine(timed, 256 * 11 + 3, "256"), {}},
         {"standard", standard, {}},
         {"standard, the file read in short pieces", standard, {0, kNever, 3}},
         {"mixed uncommon lines", mixed, {}},
@@ -154,6 +165,7 @@ TEST(LedParallelRead, GivesWhatTheSequentialReaderGives) {
             EXPECT_EQ(got.badLine, expected.badLine);
             EXPECT_EQ(got.cells.has_value(), expected.cells.has_value());
             EXPECT_TRUE(got.cells == expected.cells);
+            EXPECT_EQ(got.durations, expected.durations);
         }
     }
 }
@@ -170,6 +182,13 @@ TEST(LedParallelRead, TheCasesReachWhatTheyName) {
         return Outcome{};
     };
     EXPECT_TRUE(outcome("mixed uncommon lines").cells);
+    const Outcome timed = outcome("frames with durations");
+    EXPECT_EQ(timed.durations.at(11), 60000);
+    // Wider values make the file longer than its 12 frames: its length gives
+    // a 13th, dark, frame without a duration.
+    EXPECT_EQ(timed.durations.size(), 13u);
+    EXPECT_EQ(std::count(timed.durations.begin(), timed.durations.end(), 0), 6);
+    EXPECT_EQ(outcome("frames with durations, a bad line after them").badLine, 256u * 11 + 3);
     EXPECT_TRUE(outcome("CR-only lines among CR LF").cells);
     EXPECT_EQ(outcome("a bad first line").badLine, 0u);
     EXPECT_EQ(outcome("a bad line early").badLine, 40u);
@@ -217,6 +236,7 @@ TEST(LedParallelRead, OnRandomTextGivesWhatTheSequentialReaderGives) {
         EXPECT_EQ(got.refusal, expected.refusal);
         EXPECT_EQ(got.badLine, expected.badLine);
         EXPECT_TRUE(got.cells == expected.cells);
+        EXPECT_EQ(got.durations, expected.durations);
     }
 }
 

@@ -179,6 +179,14 @@ std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& byte
     return out;
 }
 
+std::optional<PictureFrames> QtPictures::importFrames(const std::string& path, const std::vector<std::string>& options,
+                                                      std::string& refusal) {
+    (void)path;
+    (void)options;
+    refusal = "importing frames is not available yet";
+    return std::nullopt;
+}
+
 std::optional<RgbImage> QtPictures::load(const std::string& path) {
     PosixFiles files;
     std::string refusal;

@@ -17,6 +17,8 @@ public:
     // than kPictureMaxBytes decoded is refused before it is decoded.
     std::optional<RgbImage> decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                    std::string& refusal) override;
+    std::optional<PictureFrames> importFrames(const std::string& path, const std::vector<std::string>& options,
+                                              std::string& refusal) override;
     // The picture file at `path`, read through PosixFiles and decoded.
     std::optional<RgbImage> load(const std::string& path);
     // An uncompressed 24-bit BMP, written whole or not at all.
