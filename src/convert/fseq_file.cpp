@@ -228,7 +228,7 @@ private:
     std::vector<std::uint8_t> plain_;
     std::optional<FseqHeader> header_;
     std::vector<FseqPiece> pieces_;
-    std::array<std::uint16_t, kCells> pixels_;
+    std::array<std::int16_t, kCells> pixels_;
     std::array<std::uint8_t, kModelChannels> model_{};
     std::vector<FseqSpan> spans_;
     std::size_t span_ = 0;
@@ -299,8 +299,9 @@ bool writeFseq(const ConvertOptions& o, const std::vector<std::uint8_t>& cells, 
         const std::size_t p = static_cast<std::size_t>(f / step.repeats);
         if (p != shown) {
             for (std::size_t c = 0; c < kCells; ++c) {
+                if (pixels[c] < 0) continue;
                 const outputs::Rgb& colour = cells[p * kCells + c] == 1 ? o.wiring.on : o.wiring.off;
-                std::uint8_t* at = picture.data() + 3 * std::size_t{pixels[c]};
+                std::uint8_t* at = picture.data() + 3 * static_cast<std::size_t>(pixels[c]);
                 at[0] = colour.r;
                 at[1] = colour.g;
                 at[2] = colour.b;

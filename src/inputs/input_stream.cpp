@@ -21,9 +21,13 @@ std::string kindName(Kind k) {
 }  // namespace
 
 InputStream::InputStream(InputSpec spec) : spec_(std::move(spec)) {
-    const std::size_t size = spec_.oneChannel ? kCells : static_cast<std::size_t>(outputs::kRgbBytes);
-    channels_.assign(size, 0);
-    if (spec_.kind == Kind::E131 || spec_.kind == Kind::ArtNet) universes_ = outputs::universesOf(spec_.wiring);
+    const int perPixel = spec_.oneChannel ? 1 : 3;
+    channels_.assign(static_cast<std::size_t>(perPixel * outputs::pixelCount(spec_.mapping)), 0);
+    if (spec_.kind == Kind::E131 || spec_.kind == Kind::ArtNet) {
+        // Read back as the outputs lay them out, from the same slices.
+        slices_ = outputs::dmxSlices(spec_.wiring);
+        universes_ = outputs::universesOf(spec_.wiring);
+    }
     seen_.assign(static_cast<std::size_t>(universes_), false);
     sources_.resize(static_cast<std::size_t>(universes_));
 }
@@ -61,15 +65,14 @@ InputStream::Fed InputStream::feed(std::span<const std::uint8_t> payload, std::i
 }
 
 InputStream::Fed InputStream::takeLevels(int index, std::span<const std::uint8_t> levels, std::int64_t ns) {
-    // A universe carries 510 channels of the panel's RGB (170 whole pixels),
-    // or all 256 levels of a panel of one channel per LED.
-    const std::size_t start = static_cast<std::size_t>(index) * outputs::kRgbChannelsPerUniverse;
-    const std::size_t room = start < channels_.size() ? channels_.size() - start : 0;
-    const std::size_t n = std::min({levels.size(), room, static_cast<std::size_t>(outputs::kRgbChannelsPerUniverse)});
-    std::copy(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(n), channels_.begin() + static_cast<std::ptrdiff_t>(start));
-    // Channels a short packet leaves out are dark, as on a DMX line.
-    std::fill(channels_.begin() + static_cast<std::ptrdiff_t>(start + n),
-              channels_.begin() + static_cast<std::ptrdiff_t>(start + room), std::uint8_t{0});
+    for (const outputs::DmxSlice& slice : slices_) {
+        if (slice.universe != index) continue;
+        for (int i = 0; i < slice.count; ++i) {
+            const std::size_t channel = static_cast<std::size_t>(slice.channel - 1 + i);
+            // Channels a short packet leaves out are dark, as on a DMX line.
+            channels_[static_cast<std::size_t>(slice.from + i)] = channel < levels.size() ? levels[channel] : 0;
+        }
+    }
     ++taken_;
     lastTaken_ = ns;
     seen_[static_cast<std::size_t>(index)] = true;

@@ -71,6 +71,7 @@ private:
     InputSpec spec_;
     int universes_ = 1;
     std::vector<std::uint8_t> channels_;   // the panel's channels, as the wiring lays them out
+    std::vector<outputs::DmxSlice> slices_; // where each universe's channels go in channels_
     std::vector<bool> seen_;               // universes come since the last picture
     outputs::ScanPicture picture_;
     SoundSync sound_;

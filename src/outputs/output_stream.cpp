@@ -20,9 +20,9 @@ bool FramePacer::scan(const ScanPicture& picture, std::int64_t ns) {
     return send;
 }
 
-int universesOf(const OutputSpec& spec) { return spec.oneChannel ? 1 : 2; }
-
-OutputStream::OutputStream(OutputSpec spec, const Cid& cid) : spec_(std::move(spec)), cid_(cid) {}
+OutputStream::OutputStream(OutputSpec spec, const Cid& cid)
+    : spec_(std::move(spec)), cid_(cid), slices_(dmxSlices(spec_)),
+      sequence_(static_cast<std::size_t>(universesOf(spec_)), 0) {}
 
 std::vector<Packet> OutputStream::scanCompleted(const ScanPicture& picture, std::int64_t ns) {
     if (!pacer_.scan(picture, ns)) return {};
@@ -33,7 +33,8 @@ std::vector<Packet> OutputStream::switchedOff() {
     pacer_.reset();
     std::vector<Packet> out = frame(ScanPicture{});
     if (spec_.protocol == Protocol::E131) {
-        const auto dark = spec_.oneChannel ? std::vector<std::uint8_t>(kCells, 0) : std::vector<std::uint8_t>(kRgbBytes, 0);
+        const std::size_t pixels = static_cast<std::size_t>(pixelCount(spec_.mapping));
+        const std::vector<std::uint8_t> dark(spec_.oneChannel ? pixels : 3 * pixels, 0);
         for (int i = 0; i < 3; ++i) dmx(out, dark, true);
     }
     return out;
@@ -73,23 +74,23 @@ std::vector<Packet> OutputStream::frame(const ScanPicture& picture) {
     return out;
 }
 
-// The channels split over the output's universes, 510 to a universe.
+// The channels split over the output's universes: each universe's packet
+// carries its channels from 1, those before the picture's first one dark.
 void OutputStream::dmx(std::vector<Packet>& out, std::span<const std::uint8_t> channels, bool terminated) {
-    const int universes = universesOf(spec_);
-    for (int u = 0; u < universes; ++u) {
-        const std::size_t from = static_cast<std::size_t>(u) * kRgbChannelsPerUniverse;
-        const std::size_t count = from >= channels.size() ? 0
-                                                          : std::min<std::size_t>(channels.size() - from,
-                                                                                  kRgbChannelsPerUniverse);
-        const auto part = channels.subspan(from, count);
-        const auto universe = static_cast<std::uint16_t>(spec_.universe + u);
-        std::uint8_t& seq = sequence_[u];
+    std::vector<std::uint8_t> slots;
+    for (const DmxSlice& slice : slices_) {
+        slots.assign(static_cast<std::size_t>(slice.channel - 1), 0);
+        const auto part = channels.subspan(std::min<std::size_t>(static_cast<std::size_t>(slice.from), channels.size()));
+        slots.insert(slots.end(), part.begin(),
+                     part.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(part.size(), static_cast<std::size_t>(slice.count))));
+        const auto universe = static_cast<std::uint16_t>(spec_.universe + slice.universe);
+        std::uint8_t& seq = sequence_[static_cast<std::size_t>(slice.universe)];
         if (spec_.protocol == Protocol::E131) {
-            out.push_back(Packet{e131Packet(cid_, universe, seq, terminated, part), universe});
+            out.push_back(Packet{e131Packet(cid_, universe, seq, terminated, slots), universe});
             seq = static_cast<std::uint8_t>(seq + 1);
         } else {
             seq = static_cast<std::uint8_t>(seq % 255 + 1);
-            out.push_back(Packet{artDmxPacket(universe, seq, part), universe});
+            out.push_back(Packet{artDmxPacket(universe, seq, slots), universe});
         }
     }
 }

@@ -60,7 +60,8 @@ private:
     Cid cid_;
     FramePacer pacer_;
     std::uint8_t ddpSequence_ = 0;
-    std::uint8_t sequence_[2] = {0, 0};  // per universe, E1.31 and Art-Net
+    std::vector<DmxSlice> slices_;             // E1.31 and Art-Net: the universes' shares
+    std::vector<std::uint8_t> sequence_;       // per universe, E1.31 and Art-Net
 };
 
 // The IPv4 multicast group of an E1.31 universe, 239.255.hi.lo, as a number
@@ -68,9 +69,5 @@ private:
 inline constexpr std::uint32_t e131MulticastGroup(std::uint16_t universe) {
     return (239u << 24) | (255u << 16) | universe;
 }
-
-// The universes an E1.31 or Art-Net output uses: RGB takes two (510 and 258
-// channels), one channel per LED one.
-int universesOf(const OutputSpec& spec);
 
 }  // namespace lampgrid::outputs

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <vector>
 
+#include "outputs/packets.h"
+#include "outputs/pixel_map.h"
+
 namespace lampgrid::outputs {
 
 namespace {
@@ -71,6 +74,17 @@ void option(OutputSpec& spec, std::string_view key, std::string_view value) {
         spec.mapping.on = colour(key, value);
     } else if (key == "off") {
         spec.mapping.off = colour(key, value);
+    } else if (key == "region") {
+        const auto r = parseRegion(value);
+        if (!r)
+            throw Bad{"bad value \"" + std::string(value) +
+                      "\" for region: X,Y,W,H within the 16 x 16 picture, as 0,0,8,8"};
+        spec.mapping.region = *r;
+    } else if (key == "channel" && dmx) {
+        const auto v = number(value);
+        if (!v || *v < 1 || *v > kDmxChannels)
+            throw Bad{"bad value \"" + std::string(value) + "\" for channel: a number from 1 to 512"};
+        spec.channel = static_cast<int>(*v);
     } else if (key == "channels" && dmx) {
         if (value == "1") spec.oneChannel = true;
         else if (value == "3") spec.oneChannel = false;
@@ -84,8 +98,8 @@ void option(OutputSpec& spec, std::string_view key, std::string_view value) {
             {"adalight", SerialFraming::Adalight}, {"tpm2", SerialFraming::Tpm2}, {"mono", SerialFraming::Mono}};
         spec.framing = choice(key, value, t);
     } else {
-        throw Bad{"unknown option \"" + std::string(key) + "\" (options: layout, start, order, on, off" +
-                  (dmx ? ", channels" : "") + (network ? "" : ", baud, protocol") + ")"};
+        throw Bad{"unknown option \"" + std::string(key) + "\" (options: layout, start, order, on, off, region" +
+                  (dmx ? ", channels, channel" : "") + (network ? "" : ", baud, protocol") + ")"};
     }
 }
 
@@ -138,14 +152,20 @@ void universe(OutputSpec& spec, std::string_view path) {
     const bool e131 = spec.protocol == Protocol::E131;
     const int lowest = e131 ? 1 : 0;
     const int highest = e131 ? 63999 : 32767;
-    const int used = spec.oneChannel ? 1 : 2;
+    if (dmxSlices(spec).empty())
+        throw Bad{"channel " + std::to_string(spec.channel) + " leaves no room for a pixel: at most " +
+                  std::to_string(kDmxChannels - 2) + " for RGB"};
+    const int used = universesOf(spec);
     if (path.empty() || path == "/") {
         spec.universe = lowest;
         return;
     }
     const auto v = number(path.substr(1));
     const std::string range = std::to_string(lowest) + " to " + std::to_string(highest - used + 1);
-    const std::string why = used == 2 ? " (RGB takes this universe and the next)" : "";
+    const std::string why = used == 1                           ? ""
+                            : used == 2 && !spec.oneChannel && spec.channel == 1 && pixelCount(spec.mapping) == kCells
+                                ? " (RGB takes this universe and the next)"
+                                : " (this output takes " + std::to_string(used) + " universes)";
     if (!v) throw Bad{"bad universe \"" + std::string(path.substr(1)) + "\": a number from " + range + why};
     if (*v < lowest || *v > highest - used + 1)
         throw Bad{"universe " + std::to_string(*v) + " out of range: " + range + why};

@@ -23,7 +23,15 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+// The part of the 16 × 16 picture an output carries: columns x to x + w - 1,
+// rows y to y + h - 1. The wiring starts at a corner of this part.
+struct Region {
+    int x = 0, y = 0, w = 16, h = 16;
+    bool operator==(const Region&) const = default;
+};
+
 struct Mapping {
+    Region region;
     Layout layout = Layout::Rows;
     Corner start = Corner::TopLeft;
     Order order = Order::Rows;
@@ -47,6 +55,7 @@ struct OutputSpec {
     std::uint16_t port = 0;
     int universe = 0;          // the first universe (E1.31 and Art-Net)
     bool oneChannel = false;   // one channel per LED instead of RGB
+    int channel = 1;           // the picture's first channel in the first universe
     // Serial outputs.
     std::string device;
     int baud = kDefaultBaud;

@@ -34,6 +34,11 @@ public:
     virtual void writeSequence(std::span<const PortWrite> writes) {
         for (const PortWrite& w : writes) write(w.address, w.value);
     }
+    // The refresh loop has written the sixteen rows of a scan; `onePicture`
+    // says whether they all came from one picture, false when the picture
+    // changed while the scan ran and the board showed rows of two. Writes
+    // nothing to the port.
+    virtual void scanWritten(bool onePicture) { (void)onePicture; }
     // The refresh loop has ended ("LPT off"): no scan follows until the
     // output is switched on again. Writes nothing to the port.
     virtual void refreshStopped() {}

@@ -23,6 +23,11 @@ BoardModel::BoardModel() { history_[0] = Change{0, static_cast<std::uint8_t>(row
 
 void BoardModel::write(std::uint32_t address, std::uint8_t value, std::int64_t ns) {
     if (ns < latestNs_) ns = latestNs_;
+    // What the board showed until now was on show for some time; a state
+    // that a write at the same instant replaced never lit anything (the
+    // column clear lets the left latch follow the data register for the
+    // moment between two of its writes).
+    if (ns > latestNs_) markLit();
     latestNs_ = ns;
     if (address == kDataRegister) {
         data_ = value;
@@ -51,7 +56,6 @@ void BoardModel::write(std::uint32_t address, std::uint8_t value, std::int64_t n
     }
     if (!(control_ & kLeftFollows)) left_ = data_;
     if (!(control_ & kRightFollows)) right_ = data_;
-    markLit();
     record(ns);
 }
 

@@ -36,8 +36,8 @@ public:
 
     // The picture of the last complete scan; bit (row * 16 + column), row 0
     // the top. A scan completes when the selector steps from the top row to
-    // the bottom one; each row holds every LED lit at any moment while it
-    // was selected.
+    // the bottom one; each row holds every LED lit for any time while it
+    // was selected (not one lit only between two writes of one instant).
     const std::bitset<kCells>& lastScan() const { return lastScan_; }
     std::uint64_t scanCount() const { return scanCount_; }
 

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "grid/grid.h"
 
 namespace lampgrid {
 
@@ -80,6 +84,7 @@ private:
 struct RowBytes {
     std::uint8_t left = 0;   // columns 0..7, bit j for column j
     std::uint8_t right = 0;  // columns 8..15, bit j for column 8 + j
+    bool operator==(const RowBytes&) const = default;
 };
 
 // Column bytes of one row of 16 store cells; only the value 1 is lit.
@@ -90,6 +95,26 @@ inline RowBytes rowBytes(const std::uint8_t* row) {
         if (row[8 + j] == 1) b.right = static_cast<std::uint8_t>(b.right | (1u << j));
     }
     return b;
+}
+
+// Column bytes of row `row` (0 the top) of the frame at `offset` in `store`;
+// dark when the store does not hold that row.
+inline RowBytes storeRowBytes(std::span<const std::uint8_t> store, std::size_t offset, int row) {
+    const std::size_t at = offset + static_cast<std::size_t>(kSide * row);
+    if (offset > store.size() || at < offset || store.size() - at < static_cast<std::size_t>(kSide)) return RowBytes{};
+    return rowBytes(store.data() + at);
+}
+
+// The rows of one scan, by row (0 the top), as they were written.
+using ScanRows = std::array<RowBytes, kSide>;
+
+// Whether every row written in a scan is the row of the frame at `offset` in
+// `store` now: then the scan showed that one picture, whole, however often
+// the store changed while it ran.
+inline bool scanShowsStoreFrame(const ScanRows& written, std::span<const std::uint8_t> store, std::size_t offset) {
+    for (int row = 0; row < kSide; ++row)
+        if (written[static_cast<std::size_t>(row)] != storeRowBytes(store, offset, row)) return false;
+    return true;
 }
 
 // The writes that put one row on the board: the column registers cleared,

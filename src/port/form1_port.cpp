@@ -50,19 +50,27 @@ void Form1::runRefresh() {
     } guard(refreshRunning_, platform.events);
 
     PortIo& port = platform.port;
+    ScanRows written{};
     while (LptOn != 0) {
         platform.events.processEventsBetweenScans();
         Nulreg();
+        bool onePicture = true;
         for (int r = 0; r <= 15; ++r) {
+            const int row = 15 - r;
             // CurFrame and the store may have changed during the last wait.
-            const std::size_t b = frameOffset(CurFrame) + static_cast<std::size_t>(kSide * (15 - r));
-            const RowBytes bytes = b + 16 <= Frames.size() ? rowBytes(&Frames[b]) : RowBytes{};
+            const std::size_t offset = frameOffset(CurFrame);
+            const RowBytes bytes = storeRowBytes(Frames, offset, row);
+            written[static_cast<std::size_t>(row)] = bytes;
+            // The top row comes last: the scan is one picture when every row
+            // written is that picture's, as the store holds it now.
+            if (r == 15) onePicture = scanShowsStoreFrame(written, Frames, offset);
             // One sequence, which the port keeps together against its
             // watchdog.
             port.writeSequence(rowWrites(bytes));
             Pause(0.001f);
             port.write(kDataRegister, 0);
         }
+        port.scanWritten(onePicture);
         if (LptOn == 0) Nulreg();
     }
     port.refreshStopped();

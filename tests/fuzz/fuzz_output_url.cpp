@@ -1,10 +1,12 @@
 // Output URLs from the command line or the Outputs dialog, on arbitrary
 // bytes: either a spec whose every field is in range, or one line saying
 // why not; and a spec's frames have the sizes their protocols give.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "outputs/output_stream.h"
 
@@ -29,14 +31,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScanPicture picture;
     for (std::size_t i = 0; i < size && i < 256; ++i)
         if (data[i] & 1) picture.set(i);
-    for (const Packet& p : stream.frame(picture)) {
-        const std::size_t n = p.bytes.size();
+    const std::size_t pixels = static_cast<std::size_t>(pixelCount(spec.mapping));
+    if (pixels < 1 || pixels > 256) std::abort();
+    const std::vector<Packet> packets = stream.frame(picture);
+    const std::vector<DmxSlice> slices = dmxSlices(spec);
+    if ((spec.protocol == Protocol::E131 || spec.protocol == Protocol::ArtNet) && packets.size() != slices.size())
+        std::abort();
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const std::size_t n = packets[i].bytes.size();
         switch (spec.protocol) {
-        case Protocol::Ddp: if (n != 778) std::abort(); break;
-        case Protocol::E131: if (n != (spec.oneChannel ? 382u : 636u) && n != 384u) std::abort(); break;
-        case Protocol::ArtNet: if (n != (spec.oneChannel ? 274u : 528u) && n != 276u) std::abort(); break;
+        case Protocol::Ddp: if (n != 10 + 3 * pixels) std::abort(); break;
+        case Protocol::E131:
+        case Protocol::ArtNet: {
+            const std::size_t slots = static_cast<std::size_t>(slices[i].channel - 1 + slices[i].count);
+            if (slots > 512) std::abort();
+            const std::size_t even = std::max<std::size_t>(slots + slots % 2, 2);
+            if (n != (spec.protocol == Protocol::E131 ? 126 + slots : 18 + even)) std::abort();
+            break;
+        }
         case Protocol::Serial:
-            if (n != (spec.framing == SerialFraming::Adalight ? 774u : spec.framing == SerialFraming::Tpm2 ? 773u : 32u))
+            if (n != (spec.framing == SerialFraming::Adalight ? 6 + 3 * pixels
+                      : spec.framing == SerialFraming::Tpm2   ? 5 + 3 * pixels
+                                                              : (pixels + 7) / 8))
                 std::abort();
             break;
         }

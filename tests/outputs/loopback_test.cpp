@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -244,6 +245,69 @@ TEST(Loopback, E131InTwoUniversesEndsWithThreeTerminatedPackets) {
 TEST(Loopback, ArtNetInTwoUniverses) {
     const SimRun run = runSim("artnet", "/300", kScript);
     expectTheShow(run, decodeDmx(run.datagrams, false, 300), 0);
+}
+
+// A scan that mixes two pictures never goes out: the picture changes in the
+// middle of scans many times, and every packet is one whole picture.
+std::vector<Picture> ddpPictures(const SimRun& run) {
+    std::vector<Picture> out;
+    for (const QByteArray& d : run.datagrams) {
+        auto r = ddp(d);
+        EXPECT_TRUE(r) << d.size();
+        if (r) out.push_back(r->picture);
+    }
+    return out;
+}
+
+TEST(Loopback, ABlinkAtTwentyFiveHertzSendsOnlyWholePictures) {
+    // Frame 1 all lit, frame 2 dark, at the top speed of 40 ms a frame, for 11 s
+    // of playback.
+    const SimRun run = runSim("ddp", "",
+                              "start\nclick Command25\nclick Command12\nclick Command4\n"
+                              "click Command19\nclick Command33\nwait 12000\nclick Command33\nclick Command19\nwait 50\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Picture> pictures = ddpPictures(run);
+    const Picture lit(16, std::string(16, '#'));
+    ASSERT_GE(pictures.size(), 250u);
+    std::size_t mixed = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (pictures[i] != lit && pictures[i] != kDark) ++mixed;
+        // Every change goes out: no picture is sent twice in a row (no
+        // keep-alive falls within the blink) until the dark frame at the end.
+        if (i > 0 && i + 1 < pictures.size()) {
+            EXPECT_NE(pictures[i], pictures[i - 1]) << i;
+        }
+    }
+    EXPECT_EQ(mixed, 0u) << "of " << pictures.size();
+}
+
+TEST(Loopback, TheDigitalClockSendsNoHalfChangedMinute) {
+    // Twenty-five minute changes, each seen as the clock's step reads hh:mm:59
+    // and then hh:mm+1:00; every picture the clock shows is printed. The
+    // clock starts afresh each time, its steps at another moment of a scan.
+    std::string script = "start\nclick Command19\nprint grid\n";
+    for (int m = 0; m < 25; ++m) {
+        const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+        script += "wait " + std::to_string(m * 0.7) + "\nclick Command29\nprint grid\nwait 500\ntime 10:" + mm +
+                  ":59\nwait 1000\nprint grid\nwait 1000\nprint grid\nclick Command33\n";
+    }
+    script += "click Command19\nwait 50\n";
+    const SimRun run = runSim("ddp", "", script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Picture> shown = grids(run.out);
+    ASSERT_EQ(shown.size(), 76u);
+    const std::vector<Picture> pictures = ddpPictures(run);
+    // The clock's pictures, each sent once it is on the board, and a minute
+    // change every two seconds: at least fifty.
+    ASSERT_GE(pictures.size(), 50u);
+    std::size_t unknown = 0;
+    for (const Picture& p : pictures)
+        if (p != kDark && std::find(shown.begin(), shown.end(), p) == shown.end()) ++unknown;
+    EXPECT_EQ(unknown, 0u) << "of " << pictures.size();
+    // Each minute's picture went out.
+    for (const Picture& p : shown) {
+        EXPECT_NE(std::find(pictures.begin(), pictures.end(), p), pictures.end());
+    }
 }
 
 // The rate counts virtual time: the longer the output stays on with the same

@@ -4,12 +4,14 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/board/board_tap.h"
 #include "port/board_model.h"
+#include "port/board_protocol.h"
 #include "platform/sim/sim_platform.h"
 #include "sim/board_check.h"
 #include "sim/script_runner.h"
@@ -321,6 +323,104 @@ TEST(BoardTap, PassesTheOutputsSwitchingOnToThePortBelow) {
     EXPECT_EQ(port.switchedOn, 2);
     EXPECT_EQ(port.stopped, 1);
     EXPECT_TRUE(port.writes.empty());
+}
+
+// Clearing the columns while a row is lit lets the left latch follow the data
+// register, which still holds the right byte, for the moment between two of
+// its writes. Writes of one instant light nothing in between; spread over
+// time (single writes microseconds apart) they do, as the board would.
+TEST(BoardModel, AStateOfNoTimeLightsNothing) {
+    for (const std::int64_t gap : {std::int64_t{0}, std::int64_t{2'000}}) {
+        Stream s;
+        s.startSequence();
+        // The bottom row, columns 9 and 11, and in the middle of its
+        // millisecond a handler's column clear.
+        s.clearColumns();
+        s.c(251); s.c(3);
+        s.d(0x00); s.c(2); s.c(3);
+        s.d(0x0a); s.c(1); s.c(3);
+        s.wait(300'000);
+        s.c(2); s.wait(gap); s.d(0); s.c(3); s.c(1); s.d(0); s.c(3);
+        s.wait(700'000);
+        s.d(0);
+        for (int k = 0; k < 16; ++k) s.row(0, 0);
+        const std::bitset<kCells> expected = gap == 0 ? cellsOf({249, 251}) : cellsOf({241, 243, 249, 251});
+        EXPECT_EQ(lit(s.model.lastScan()), lit(expected)) << gap;
+    }
+}
+
+// The refresh loop's word on whether a scan's rows all came from one picture
+// goes to the port below, and with the scan the board completes next to
+// every observer; a scan nobody spoke of counts as one picture.
+struct WholeRecorder : BoardObserver {
+    std::vector<bool> onePicture;
+    int plain = 0;
+    void scanCompleted(const std::bitset<kCells>&, std::int64_t) override { ++plain; }
+    void completedScan(const std::bitset<kCells>&, std::int64_t, bool whole) override { onePicture.push_back(whole); }
+};
+struct ScanWordPort : CountingPort {
+    std::vector<bool> words;
+    void scanWritten(bool onePicture) override { words.push_back(onePicture); }
+};
+
+TEST(BoardTap, TellsWhetherAScanWasOnePicture) {
+    ScanWordPort port;
+    FixedClock clock;
+    BoardTap tap(port, clock);
+    WholeRecorder whole;
+    Recorder plain;
+    tap.addObserver(&whole);
+    tap.addObserver(&plain);
+    const auto scan = [&](std::optional<bool> word) {
+        for (int k = 0; k < 16; ++k) {
+            clock.ns += kMs;
+            tap.writeSequence(rowWrites({}));
+        }
+        if (word) tap.scanWritten(*word);
+    };
+    // The start sequence leaves the selector on the top row.
+    tap.write(890, 247);
+    tap.write(890, 0);
+    for (int k = 0; k < 15; ++k) { tap.write(890, 251); tap.write(890, 0); }
+    scan(true);   // completes nothing until the next scan's first step
+    scan(false);
+    scan(std::nullopt);
+    scan(true);
+    clock.ns += kMs;
+    tap.writeSequence(rowWrites({}));
+    EXPECT_EQ(port.words, (std::vector<bool>{true, false, true}));
+    // The first is the start sequence's, which nobody spoke of.
+    EXPECT_EQ(whole.onePicture, (std::vector<bool>{true, true, false, true, true}));
+    EXPECT_EQ(plain.scans.size(), 5u);  // the others hear of every scan
+}
+
+// The refresh loop says of each scan whether the rows it wrote are the
+// picture the store holds as it writes the last one: a blink at 25 Hz
+// changes the frame in the middle of many scans.
+TEST(BoardTap, TheRefreshSaysWhichScansMixTwoPictures) {
+    struct Scans : BoardObserver {
+        std::vector<std::pair<std::bitset<kCells>, bool>> all;
+        void scanCompleted(const std::bitset<kCells>&, std::int64_t) override {}
+        void completedScan(const std::bitset<kCells>& p, std::int64_t, bool whole) override { all.emplace_back(p, whole); }
+    } scans;
+    std::ostringstream out;
+    // Frame 1 all lit, frame 2 dark, 40 ms each.
+    sim::ScriptRunner runner({"start", "click Command25", "click Command12", "click Command4", "click Command19",
+                              "click Command33", "wait 4000", "click Command33", "click Command19", "wait 40"},
+                             ".", out);
+    runner.boardTap().addObserver(&scans);
+    EXPECT_EQ(runner.run(), 0);
+    std::bitset<kCells> all;
+    all.set();
+    ASSERT_GE(scans.all.size(), 200u);
+    int mixed = 0;
+    for (std::size_t i = 1; i < scans.all.size(); ++i) {
+        const auto& [picture, whole] = scans.all[i];
+        EXPECT_EQ(whole, picture.none() || picture.all()) << i << ": " << lit(picture);
+        mixed += whole ? 0 : 1;
+    }
+    // About one scan in three is caught by a change.
+    EXPECT_GE(mixed, 30);
 }
 
 }  // namespace

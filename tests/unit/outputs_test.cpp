@@ -383,5 +383,169 @@ TEST(OutputStreams, SerialFramingsOfAPicture) {
     EXPECT_EQ(tpm2.switchedOff()[0].bytes, concat({hex("c9 da 03 00"), zeros(768), hex("36")}));
 }
 
+// ---- regions and start channels ----
+
+TEST(OutputUrl, RegionAndChannel) {
+    ParsedOutput p = parseOutputUrl("e131://h/1?channel=400&region=8,0,8,8");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->channel, 400);
+    EXPECT_EQ(p.spec->mapping.region, (Region{8, 0, 8, 8}));
+    p = parseOutputUrl("ddp://h?region=0,8,16,8");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->mapping.region, (Region{0, 8, 16, 8}));
+    EXPECT_EQ(p.spec->channel, 1);
+    EXPECT_TRUE(parseOutputUrl("artnet://h?channels=1&channel=512").spec);
+
+    struct Case {
+        const char* url;
+        const char* reason;
+    } cases[] = {
+        {"e131://h?channel=0", "bad value \"0\" for channel: a number from 1 to 512"},
+        {"e131://h?channel=513", "bad value \"513\" for channel"},
+        {"artnet://h?channel=x", "bad value \"x\" for channel"},
+        {"e131://h?channel=511", "channel 511 leaves no room for a pixel"},
+        {"ddp://h?channel=3", "unknown option \"channel\""},
+        {"ddp://h?region=0,0,17,1", "bad value \"0,0,17,1\" for region"},
+        {"ddp://h?region=8,8,9,1", "for region"},
+        {"ddp://h?region=0,0,0,4", "for region"},
+        {"ddp://h?region=1,2,3", "for region"},
+        {"ddp://h?region=1,2,3,4,5", "for region"},
+        {"ddp://h?region=-1,0,4,4", "for region"},
+        {"ddp://h?region=a,0,4,4", "for region"},
+        // Channel 400: 37 pixels, then 170, then 49: three universes.
+        {"e131://h/63998?channel=400", "universe 63998 out of range: 1 to 63997 (this output takes 3 universes)"},
+    };
+    for (const Case& c : cases) {
+        const ParsedOutput bad = parseOutputUrl(c.url);
+        EXPECT_FALSE(bad.spec) << c.url;
+        EXPECT_NE(bad.error.find(c.reason), std::string::npos) << c.url << " gave: " << bad.error;
+    }
+    // An 8 × 8 region in RGB fits one universe, so the last one is free.
+    EXPECT_TRUE(parseOutputUrl("e131://h/63999?region=0,0,8,8").spec);
+}
+
+TEST(DmxSlices, WholePixelsFromTheFirstChannelOn) {
+    using S = std::vector<DmxSlice>;
+    struct Case {
+        int bytes, perPixel, channel;
+        S slices;
+    } cases[] = {
+        {768, 3, 1, S{{0, 1, 0, 510}, {1, 1, 510, 258}}},
+        // 113 channels left, room for 37 pixels; then 170 and the last 49.
+        {768, 3, 400, S{{0, 400, 0, 111}, {1, 1, 111, 510}, {2, 1, 621, 147}}},
+        {768, 3, 510, S{{0, 510, 0, 3}, {1, 1, 3, 510}, {2, 1, 513, 255}}},
+        {768, 3, 511, S{}},
+        {192, 3, 1, S{{0, 1, 0, 192}}},
+        {192, 3, 321, S{{0, 321, 0, 192}}},
+        {192, 3, 322, S{{0, 322, 0, 189}, {1, 1, 189, 3}}},
+        {256, 1, 1, S{{0, 1, 0, 256}}},
+        {256, 1, 300, S{{0, 300, 0, 213}, {1, 1, 213, 43}}},
+        {256, 1, 512, S{{0, 512, 0, 1}, {1, 1, 1, 255}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dmxSlices(c.bytes, c.perPixel, c.channel), c.slices) << c.bytes << "/" << c.perPixel << "@" << c.channel;
+    EXPECT_EQ(universesOf(*parseOutputUrl("e131://h/1?channel=400").spec), 3);
+    EXPECT_EQ(universesOf(*parseOutputUrl("e131://h/1?region=0,0,8,8").spec), 1);
+    EXPECT_EQ(universesOf(*parseOutputUrl("artnet://h/1?channels=1&channel=257").spec), 1);
+    EXPECT_EQ(universesOf(*parseOutputUrl("artnet://h/1?channels=1&channel=258").spec), 2);
+}
+
+TEST(PixelMapping, WiringRunsWithinTheRegion) {
+    // The top-right panel of a wall of four 8 × 8 panels, wired from its top left.
+    Mapping tr;
+    tr.region = Region{8, 0, 8, 8};
+    EXPECT_EQ(pixelCount(tr), 64);
+    EXPECT_EQ(pixelIndex(8, tr), 0);     // row 0, column 8
+    EXPECT_EQ(pixelIndex(15, tr), 7);
+    EXPECT_EQ(pixelIndex(24, tr), 8);    // row 1, column 8
+    EXPECT_EQ(pixelIndex(127, tr), 63);  // row 7, column 15
+    EXPECT_EQ(pixelIndex(0, tr), -1);
+    EXPECT_EQ(pixelIndex(7, tr), -1);
+    EXPECT_EQ(pixelIndex(136, tr), -1);  // row 8
+    // The bottom-left panel, serpentine down its columns from its bottom left.
+    Mapping bl;
+    bl.region = Region{0, 8, 8, 8};
+    bl.layout = Layout::Serpentine;
+    bl.order = Order::Columns;
+    bl.start = Corner::BottomLeft;
+    EXPECT_EQ(pixelIndex(240, bl), 0);   // row 15, column 0
+    EXPECT_EQ(pixelIndex(128, bl), 7);   // row 8, column 0
+    EXPECT_EQ(pixelIndex(129, bl), 8);   // row 8, column 1: the second column runs back
+    EXPECT_EQ(pixelIndex(241, bl), 15);
+    EXPECT_EQ(pixelIndex(247, bl), 63);  // row 15, column 7: the eighth column runs down
+    EXPECT_EQ(pixelIndex(8 * 16 + 8, bl), -1);
+    // A 16 × 8 strip, wired from its bottom right along rows.
+    Mapping strip;
+    strip.region = Region{0, 8, 16, 8};
+    strip.start = Corner::BottomRight;
+    EXPECT_EQ(pixelIndex(255, strip), 0);
+    EXPECT_EQ(pixelIndex(240, strip), 15);
+    EXPECT_EQ(pixelIndex(128, strip), 127);
+    EXPECT_EQ(pixelIndex(127, strip), -1);
+
+    // Every wiring of every region is one to one, and cellOfPixel undoes it.
+    const Region regions[] = {{0, 0, 16, 16}, {8, 0, 8, 8}, {0, 8, 16, 8}, {3, 5, 7, 2}, {15, 15, 1, 1}};
+    for (const Region& g : regions)
+        for (int w = 0; w < 16; ++w) {
+            Mapping m;
+            m.region = g;
+            m.layout = w & 1 ? Layout::Serpentine : Layout::Rows;
+            m.order = w & 2 ? Order::Columns : Order::Rows;
+            m.start = static_cast<Corner>(w >> 2);
+            std::bitset<kCells> seen;
+            int inside = 0;
+            for (int cell = 0; cell < kCells; ++cell) {
+                const int p = pixelIndex(cell, m);
+                if (p < 0) continue;
+                ++inside;
+                ASSERT_LT(p, pixelCount(m));
+                seen.set(static_cast<std::size_t>(p));
+                EXPECT_EQ(cellOfPixel(p, m), cell) << w;
+            }
+            EXPECT_EQ(inside, g.w * g.h);
+            EXPECT_EQ(static_cast<int>(seen.count()), g.w * g.h);
+            EXPECT_EQ(cellOfPixel(pixelCount(m), m), -1);
+        }
+
+    // Frames hold the region's pixels only.
+    tr.on = Rgb{1, 2, 3};
+    const auto rgb = rgbFrame(cells({0, 9, 127}), tr);
+    ASSERT_EQ(rgb.size(), 192u);
+    EXPECT_EQ(Bytes(rgb.begin() + 3, rgb.begin() + 6), hex("01 02 03"));  // cell 9 is pixel 1
+    EXPECT_EQ(Bytes(rgb.end() - 3, rgb.end()), hex("01 02 03"));          // cell 127 pixel 63
+    EXPECT_EQ(Bytes(rgb.begin(), rgb.begin() + 3), zeros(3));
+    EXPECT_EQ(levelFrame(cells({8}), tr).size(), 64u);
+    EXPECT_EQ(bitFrame(cells({8}), tr), concat({hex("01"), zeros(7)}));
+}
+
+TEST(OutputStreams, StartChannelAcrossAUniverseBoundary) {
+    OutputStream s(*parseOutputUrl("e131://h/1?channel=400").spec, Cid{});
+    // Cell 36 is pixel 36, the last in universe 1 (channels 508-510); cell 37
+    // the first of universe 2 (channels 1-3); cell 255 the 49th of universe 3.
+    const auto p = s.frame(cells({36, 37, 255}));
+    ASSERT_EQ(p.size(), 3u);
+    const int slots[] = {510, 510, 147};
+    for (std::size_t u = 0; u < 3; ++u) {
+        EXPECT_EQ(p[u].universe, 1 + u);
+        ASSERT_EQ(p[u].bytes.size(), 126u + static_cast<std::size_t>(slots[u])) << u;
+        EXPECT_EQ(p[u].bytes[123] * 256 + p[u].bytes[124], slots[u] + 1) << u;  // property value count
+    }
+    // Channel n is octet 125 + n.
+    EXPECT_EQ(Bytes(p[0].bytes.begin() + 126, p[0].bytes.begin() + 125 + 508), zeros(507));
+    EXPECT_EQ(Bytes(p[0].bytes.begin() + 125 + 508, p[0].bytes.end()), hex("ff 00 00"));
+    EXPECT_EQ(Bytes(p[1].bytes.begin() + 126, p[1].bytes.begin() + 129), hex("ff 00 00"));
+    EXPECT_EQ(Bytes(p[2].bytes.end() - 3, p[2].bytes.end()), hex("ff 00 00"));
+
+    // One 8 × 8 panel of a wall at channel 1 of its own Art-Net universe.
+    OutputStream panel(*parseOutputUrl("artnet://h/7?region=8,8,8,8&channels=1").spec, Cid{});
+    const auto q = panel.frame(cells({136, 255}));
+    ASSERT_EQ(q.size(), 1u);
+    ASSERT_EQ(q[0].bytes.size(), 18u + 64u);
+    EXPECT_EQ(q[0].bytes[16] * 256 + q[0].bytes[17], 64);
+    EXPECT_EQ(q[0].bytes[18], 255);        // row 8, column 8 is pixel 0
+    EXPECT_EQ(q[0].bytes[18 + 63], 255);   // cell 255 the last
+    EXPECT_EQ(q[0].bytes[19], 0);
+}
+
 }  // namespace
 }  // namespace lampgrid::outputs

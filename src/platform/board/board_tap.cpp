@@ -23,10 +23,17 @@ void BoardTap::take(std::uint32_t address, std::uint8_t value, std::int64_t ns) 
     const std::uint64_t before = model_.scanCount();
     model_.write(address, value, ns);
     const bool completed = model_.scanCount() != before;
+    const bool onePicture = !completed || onePicture_.value_or(true);
+    if (completed) onePicture_.reset();
     for (BoardObserver* o : observers_) {
-        if (completed) o->scanCompleted(model_.lastScan(), ns);
+        if (completed) o->completedScan(model_.lastScan(), ns, onePicture);
         o->boardWritten(ns);
     }
+}
+
+void BoardTap::scanWritten(bool onePicture) {
+    downstream_.scanWritten(onePicture);
+    onePicture_ = onePicture;
 }
 
 // The port below may have been given up after a failure and wants to know

@@ -6,6 +6,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "grid/grid.h"
@@ -19,6 +20,14 @@ namespace lampgrid {
 struct BoardObserver {
     virtual ~BoardObserver() = default;
     virtual void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) = 0;
+    // The same scan, with whether the refresh loop wrote all of its rows
+    // from one picture (PortIo::scanWritten; true when it did not say). The
+    // tap calls this one; by default it goes on to scanCompleted(), so only
+    // observers that must never pass on a mixed scan look at `onePicture`.
+    virtual void completedScan(const std::bitset<kCells>& picture, std::int64_t ns, bool onePicture) {
+        (void)onePicture;
+        scanCompleted(picture, ns);
+    }
     // The refresh loop has ended ("LPT off"), at time `ns`.
     virtual void refreshStopped(std::int64_t /*ns*/) {}
     // Every write, after the model has taken it: the board may look different.
@@ -32,6 +41,7 @@ public:
 
     void write(std::uint32_t address, std::uint8_t value) override;
     void writeSequence(std::span<const PortWrite> writes) override;
+    void scanWritten(bool onePicture) override;
     void refreshStopped() override;
     void outputSwitchedOn() override;
 
@@ -54,6 +64,9 @@ private:
     Clock& clock_;
     BoardModel model_;
     std::vector<BoardObserver*> observers_;
+    // What the refresh said of the scan the board completes next: the board
+    // completes a scan only when the next one begins.
+    std::optional<bool> onePicture_;
 };
 
 }  // namespace lampgrid

@@ -103,21 +103,31 @@ void BoardOutputs::runDeferred() {
     if (!deferred_) return;
     const Scan scan = *deferred_;
     deferred_.reset();
-    sendScan(scan.picture, scan.ns);
+    sendScan(scan.picture, scan.ns, scan.onePicture);
 }
 
 void BoardOutputs::scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) {
-    runDeferred();
-    if (defer_) {
-        deferred_ = Scan{picture, ns};
-        return;
-    }
-    sendScan(picture, ns);
+    completedScan(picture, ns, true);
 }
 
-void BoardOutputs::sendScan(const ScanPicture& picture, std::int64_t ns) {
+void BoardOutputs::completedScan(const std::bitset<kCells>& picture, std::int64_t ns, bool onePicture) {
+    runDeferred();
+    if (defer_) {
+        deferred_ = Scan{picture, ns, onePicture};
+        return;
+    }
+    sendScan(picture, ns, onePicture);
+}
+
+void BoardOutputs::sendScan(const ScanPicture& picture, std::int64_t ns, bool onePicture) {
     if (!refreshing_) {
         refreshing_ = true;
+        return;
+    }
+    if (!onePicture) {
+        // Half the old picture and half the new: a panel would hold it
+        // until the next packet. The next scan is the new picture whole.
+        ++mixedScans_;
         return;
     }
     for (auto& o : outputs_) {

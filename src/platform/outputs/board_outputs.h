@@ -54,7 +54,12 @@ public:
     // The outputs that work and are on.
     std::size_t active() const;
 
+    // A scan the refresh wrote from one picture goes out as its pacing lets
+    // it; a scan that mixes two pictures never does (the next scan, whole,
+    // carries the new picture). scanCompleted() takes the scan as one
+    // picture.
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
+    void completedScan(const std::bitset<kCells>& picture, std::int64_t ns, bool onePicture) override;
     void refreshStopped(std::int64_t ns) override;
 
     // A scan completes at one of a row's writes, and the row stays lit until
@@ -83,6 +88,8 @@ public:
     // For tests and benchmarks: the frames the outputs sent and dropped.
     std::uint64_t sentFrames() const;
     std::uint64_t droppedFrames() const;
+    // Completed scans not sent because they mixed two pictures.
+    std::uint64_t mixedScans() const { return mixedScans_; }
 
 private:
     struct Output {
@@ -93,7 +100,7 @@ private:
         bool sends() const { return sender && entry.enabled; }
     };
     void switchOff(Output& o);
-    void sendScan(const ScanPicture& picture, std::int64_t ns);
+    void sendScan(const ScanPicture& picture, std::int64_t ns, bool onePicture);
     // Takes the senders' failures; sets entriesChanged_ when one turned an
     // output off.
     void collectFailures();
@@ -111,8 +118,10 @@ private:
     struct Scan {
         ScanPicture picture;
         std::int64_t ns;
+        bool onePicture;
     };
     std::optional<Scan> deferred_;
+    std::uint64_t mixedScans_ = 0;
 };
 
 // The E1.31 CID of this installation: made once, kept in the settings.
