@@ -6,7 +6,12 @@ file(MAKE_DIRECTORY ${SCRATCH})
 file(COPY ${FIXTURES}/ DESTINATION ${SCRATCH}/fixtures)
 # Every script also checks the board's picture of each scan against the frame.
 set(ENV{LAMPGRID_SIM_CHECK_BOARD} 1)
-execute_process(COMMAND ${SIM} ${SCRIPT}
+# <case>.args: the simulator's own arguments, one a line (--input URL ...).
+set(args)
+if(EXISTS ${dir}/${name}.args)
+  file(STRINGS ${dir}/${name}.args args)
+endif()
+execute_process(COMMAND ${SIM} ${args} ${SCRIPT}
                 WORKING_DIRECTORY ${SCRATCH}
                 OUTPUT_FILE ${SCRATCH}/actual.out
                 ERROR_VARIABLE err

@@ -13,6 +13,7 @@
 //   shows/form1_random.cpp       random show
 //   shows/form1_clocks.cpp       digital and analog clock
 //   shows/form1_spectrum.cpp     sound spectrum
+//   shows/form1_network.cpp      the "Network" show: pictures from the network inputs, recorded
 //   bitmaps/form1_bitmaps.cpp    bitmap import and export
 //   editor/form1_history.cpp     undo and redo
 //   animation/form1_frames.cpp   frames anywhere: insert, duplicate, delete,
@@ -28,6 +29,7 @@
 
 #include "app/controls.h"
 #include "editor/history.h"
+#include "platform/network.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
 
@@ -47,6 +49,8 @@ public:
     void Image3_MouseMove(int button, int shift, float x, float y);
     void Image3_MouseUp(int button, int shift, float x, float y);
     void timerStep(int timer) override;
+    // Pictures have come from the network inputs.
+    void networkReceived() override;
 
     // A key press, in Qt's portable text ("Ctrl+Z", "PgDown", "Space").
     enum class KeyOutcome {
@@ -164,6 +168,16 @@ public:
     void Timer4_Timer();     // digital clock step
     void Timer5_Timer();     // analog clock step
     void Timer6_Timer();     // spectrum step
+    void Timer7_Timer();     // network show: silence and the message line
+
+    // ---- the "Network" show ----
+    // Starts as the generated shows start (key N, the "LED board" window's
+    // button); false, and nothing changes, while another show runs.
+    bool startNetworkShow();
+    // Ctrl+R while it runs: every received change becomes a new frame at the
+    // end of the animation, with its duration; again to stop. False when
+    // the show does not run.
+    bool toggleNetworkRecording();
 
     // ---- state ----
     Platform& platform;
@@ -201,6 +215,14 @@ public:
     LiveSpec modLiveSpec;
     std::array<std::int16_t, 16> Spektr_max{};  // Spektr1_max .. Spektr16_max
     int PeakTick = 0;
+
+    // Network show. `network` is the platform's inputs; none: the show
+    // shows that there is no input.
+    NetworkInputs* network = nullptr;
+    int NetworkOn = 0;
+    int NetworkRecording = 0;
+    // The show's message line: what is received from where.
+    std::string NetworkMessage;
 
     // Web address shown by the about button.
     static const char* const kAboutAddress;
@@ -258,6 +280,16 @@ private:
                       std::vector<std::uint16_t> durations, std::int32_t current);
     // Durations one per frame again, where something set FrameCount alone.
     void fitDurations();
+
+    // ---- the "Network" show ----
+    void showReceived(const ReceivedPicture& picture);
+    void recordReceived(const ReceivedPicture& picture);
+    void stopNetworkRecording();
+    void endNetworkShow();
+    std::optional<std::int64_t> recordLastNs_;        // when the last recorded frame came
+    std::array<std::uint8_t, kCells> recordLast_{};   // its cells
+    std::optional<ReceivedPicture> lastReceived_;
+    std::int32_t recordFrom_ = 1;                      // CurFrame before the recording
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;

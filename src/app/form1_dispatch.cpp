@@ -57,6 +57,7 @@ void Form1::timerStep(int timer) {
     case 4: Timer4_Timer(); break;
     case 5: Timer5_Timer(); break;
     case 6: Timer6_Timer(); break;
+    case 7: Timer7_Timer(); break;
     default: break;
     }
 }

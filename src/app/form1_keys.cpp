@@ -39,6 +39,10 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
         return KeyOutcome::Done;
     case KeyAction::Close:
         return KeyOutcome::Close;
+    case KeyAction::Network:
+        return startNetworkShow() ? KeyOutcome::Done : KeyOutcome::Ignored;
+    case KeyAction::Record:
+        return toggleNetworkRecording() ? KeyOutcome::Done : KeyOutcome::Ignored;
     case KeyAction::ClickStop:
         if (controls.cmd(33).picture != Picture::Image7) return KeyOutcome::Ignored;
         break;

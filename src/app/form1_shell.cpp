@@ -12,7 +12,7 @@ namespace lampgrid {
 const char* const Form1::kAboutAddress = LAMPGRID_ABOUT_ADDRESS;
 
 Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0), Durations(1, 0) {
-    for (int n = 2; n <= 6; ++n) controls.timer[n].attach(&platform.timers, n);
+    for (int n = 2; n <= 7; ++n) controls.timer[n].attach(&platform.timers, n);
 }
 
 void Form1::Form_Load() {

@@ -49,6 +49,8 @@ constexpr KeyBinding kBindings[] = {
     {"Ctrl+E", KeyAction::Click, {36, 0}},
     {"F1", KeyAction::Click, {39, 0}},
     {"Ctrl+Q", KeyAction::Close, {0, 0}},
+    {"N", KeyAction::Network, {0, 0}},
+    {"Ctrl+R", KeyAction::Record, {0, 0}},
 };
 
 }  // namespace

@@ -16,6 +16,8 @@ enum class KeyAction {
     Undo,
     Redo,
     Close,     // as the window's close box
+    Network,   // starts the "Network" show
+    Record,    // records while the "Network" show runs, or stops recording
 };
 
 // Controls are named by the N of CommandN; the "Peak" box has a number of

@@ -98,6 +98,8 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void timerStep(int timer) = 0;
+    // Pictures have come from the network inputs (NetworkInputs::takePictures).
+    virtual void networkReceived() {}
 };
 
 class EventLoop {

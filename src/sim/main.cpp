@@ -13,8 +13,9 @@
 #include "sim/script_runner.h"
 
 int main(int argc, char** argv) {
-    // lampgrid-sim [--output URL]... [SCRIPT]
+    // lampgrid-sim [--output URL]... [--input URL]... [SCRIPT]
     std::vector<std::string> outputUrls;
+    std::vector<std::string> inputUrls;
     std::vector<std::string> files;
     bool usage = false;
     for (int i = 1; i < argc; ++i) {
@@ -24,12 +25,17 @@ int main(int argc, char** argv) {
             else usage = true;
         } else if (arg.rfind("--output=", 0) == 0) {
             outputUrls.push_back(arg.substr(9));
+        } else if (arg == "--input") {
+            if (i + 1 < argc) inputUrls.push_back(argv[++i]);
+            else usage = true;
+        } else if (arg.rfind("--input=", 0) == 0) {
+            inputUrls.push_back(arg.substr(8));
         } else {
             files.push_back(arg);
         }
     }
     if (usage || files.size() > 1) {
-        std::cerr << "usage: lampgrid-sim [--output URL]... [SCRIPT]\n";
+        std::cerr << "usage: lampgrid-sim [--output URL]... [--input URL]... [SCRIPT]\n";
         return 2;
     }
     std::string text;
@@ -70,6 +76,13 @@ int main(int argc, char** argv) {
 
     lampgrid::sim::ScriptRunner runner(std::move(lines), std::filesystem::current_path().string(), std::cout);
     runner.boardTap().addObserver(&outputs);
+    for (const std::string& url : inputUrls) {
+        std::string error;
+        if (!runner.addInput(url, error)) {
+            std::cerr << "lampgrid-sim: " << error << "\n";
+            return 2;
+        }
+    }
     // The golden runner sets this so that every script that scans the board
     // also checks the board's picture against the frame.
     const char* check = std::getenv("LAMPGRID_SIM_CHECK_BOARD");
