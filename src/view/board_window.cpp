@@ -192,6 +192,14 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
     export_->setEnabled(false);
     connect(export_, &QPushButton::clicked, this, &BoardWindow::chooseExport);
     foot->addWidget(export_);
+    network_ = new QPushButton(QStringLiteral("Network"), this);
+    network_->setFocusPolicy(Qt::NoFocus);
+    network_->setToolTip(QStringLiteral("Show the pictures of the network inputs (N)"));
+    network_->setEnabled(false);
+    connect(network_, &QPushButton::clicked, this, [this] {
+        if (startNetwork_) startNetwork_();
+    });
+    foot->insertWidget(1, network_);
     layout->addLayout(foot);
 
     frames_.setTimerType(Qt::PreciseTimer);
@@ -315,6 +323,11 @@ void BoardWindow::reportExport(const std::string& line) {
     }
     std::fprintf(stderr, "%s\n", line.c_str());
     showMessage(QString::fromStdString(line));
+}
+
+void BoardWindow::setNetworkShow(std::function<void()> start) {
+    startNetwork_ = std::move(start);
+    network_->setEnabled(startNetwork_ != nullptr);
 }
 
 bool BoardWindow::exportTo(const QString& path) {

@@ -97,7 +97,11 @@ public:
     // loop of its own); exportTo() when a name is chosen.
     void chooseExport();
 
+    // What the "Network" button starts; until this is set the button is disabled.
+    void setNetworkShow(std::function<void()> start);
+
     LedArea* leds() const { return leds_; }
+    QPushButton* networkButton() const { return network_; }
     QLabel* sourceLine() const { return source_; }
     QLabel* messageLine() const { return message_; }
     QPushButton* exportButton() const { return export_; }
@@ -119,6 +123,8 @@ private:
     QLabel* source_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPushButton* network_ = nullptr;
+    std::function<void()> startNetwork_;
     std::function<std::vector<std::uint8_t>()> exportFrames_;
     std::function<double()> exportFps_;
     std::function<void(const std::string&)> exportReport_;

@@ -21,12 +21,14 @@
 #include "view/outputs_dialog.h"
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/inputs/network_receivers.h"
 #include "platform/outputs/board_outputs.h"
+#include "platform/outputs/socket_inputs.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: lampgrid [--output URL]... [FILE]\n"
+    "Usage: lampgrid [--output URL]... [--input URL]... [FILE]\n"
     "The editor and player of LAMPGRID, for a 16 x 16 LED matrix.\n"
     "\n"
     "  FILE            a .led animation to load, a .pat playlist to play, or a\n"
@@ -35,11 +37,16 @@ constexpr const char* kUsage =
     "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
     "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
     "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "  --input URL     take pictures from the network for the \"Network\" show (N):\n"
+    "                  e131://[ADDRESS][:PORT]/UNIVERSE, artnet://[ADDRESS][:PORT][/UNIVERSE]\n"
+    "                  or ddp://[ADDRESS][:PORT], with the outputs' wiring options\n"
+    "                  and threshold=N\n"
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
     "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
-    "LAMPGRID_AUDIO_INPUT (the sound input, by its description).\n"
+    "LAMPGRID_AUDIO_INPUT (the sound input, by its description, or\n"
+    "wled-audio://[ADDRESS][:PORT] for sound sync packets from the network).\n"
     "See lampgrid(1).\n";
 
 }  // namespace
@@ -137,7 +144,37 @@ int main(int argc, char** argv) {
     // A scan's packets go out from the wait after the row that completed it.
     outputs.deferScans(true);
     linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
-    lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
+    // Pictures from the network: `--input URL`, repeatable, and those the
+    // Outputs dialog kept. Each socket reads on a thread of its own; the
+    // window is woken, through its event queue, only for a complete picture.
+    lampgrid::inputs::NetworkReceivers receivers([&window, &form] {
+        QMetaObject::invokeMethod(&window, [&window, &form] {
+            form.networkReceived();
+            window.sync();
+        }, Qt::QueuedConnection);
+    });
+    form.network = &receivers;
+    lampgrid::outputs::SocketInputs socketInputs(receivers, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--input") && i + 1 < arguments.size())
+            socketInputs.add(arguments[++i].toStdString());
+        else if (arguments[i].startsWith(QStringLiteral("--input=")))
+            socketInputs.add(arguments[i].mid(8).toStdString());
+    }
+    lampgrid::view::addSavedInputs(socketInputs);
+    boardWindow.setNetworkShow([&form, &window] {
+        form.startNetworkShow();
+        window.sync();
+    });
+    // The show's message line: what is received from where.
+    QTimer networkLine;
+    QObject::connect(&networkLine, &QTimer::timeout, &boardWindow, [&form, &boardWindow, shown = std::string()]() mutable {
+        if (form.NetworkMessage == shown) return;
+        shown = form.NetworkMessage;
+        if (!shown.empty()) boardWindow.showMessage(QString::fromStdString(shown));
+    });
+    networkLine.start(250);
+    lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow, &socketInputs);
     outputsDialog.attachButton(boardWindow);
     linuxPlatform.setBeforeEnd([&outputs] {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));

@@ -13,6 +13,7 @@ struct Module {
     std::string path;
     std::string failure;
     MakeTransportFromModule make = nullptr;
+    MakeReceiverFromModule receiver = nullptr;
 };
 
 // Loaded once, by whichever sender opens first.
@@ -23,6 +24,8 @@ const Module& module() {
         if (void* handle = openModule(m.path, m.failure)) {
             m.make = reinterpret_cast<MakeTransportFromModule>(dlsym(handle, kMakeTransportSymbol));
             if (!m.make) m.failure = "it offers no " + std::string(kMakeTransportSymbol);
+            m.receiver = reinterpret_cast<MakeReceiverFromModule>(dlsym(handle, kMakeReceiverSymbol));
+            if (!m.receiver && m.failure.empty()) m.failure = "it offers no " + std::string(kMakeReceiverSymbol);
         }
         return m;
     }();
@@ -46,7 +49,23 @@ std::unique_ptr<Transport> make(const OutputSpec& spec, bool serial) {
     return std::make_unique<MissingTransport>("the outputs' module " + m.path + " cannot be loaded: " + m.failure);
 }
 
+class MissingReceiver final : public Receiver {
+public:
+    explicit MissingReceiver(std::string why) : why_(std::move(why)) {}
+    std::string open() override { return why_; }
+    std::optional<std::size_t> receive(std::uint8_t*, std::size_t, std::string&, int) override { return std::nullopt; }
+
+private:
+    std::string why_;
+};
+
 }  // namespace
+
+std::unique_ptr<Receiver> udpReceiver(const inputs::InputSpec& spec) {
+    const Module& m = module();
+    if (m.receiver) return std::unique_ptr<Receiver>(m.receiver(spec));
+    return std::make_unique<MissingReceiver>("the outputs' module " + m.path + " cannot be loaded: " + m.failure);
+}
 
 std::unique_ptr<Transport> udpTransport(const OutputSpec& spec) { return make(spec, false); }
 

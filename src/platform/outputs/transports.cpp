@@ -105,7 +105,58 @@ private:
     std::unique_ptr<QSerialPort> port_;
 };
 
+bool isMulticast(const QHostAddress& a) {
+    return a.protocol() == QAbstractSocket::IPv4Protocol && (a.toIPv4Address() >> 28) == 0xE;
+}
+
+class UdpReceiver final : public Receiver {
+public:
+    explicit UdpReceiver(const inputs::InputSpec& spec) : spec_(spec) {}
+
+    std::string open() override {
+        socket_ = std::make_unique<QUdpSocket>();
+        QHostAddress bindTo = QHostAddress::AnyIPv4;
+        QList<QHostAddress> groups;
+        if (!spec_.address.empty()) {
+            QHostAddress given;
+            if (!given.setAddress(QString::fromStdString(spec_.address)))
+                return "\"" + spec_.address + "\" is not an address of this machine (write it as digits)";
+            if (isMulticast(given)) groups.push_back(given);
+            else bindTo = given;
+        } else if (spec_.kind == inputs::Kind::E131) {
+            // Every interface, and each universe's multicast group.
+            for (int u = 0; u < outputs::universesOf(spec_.wiring); ++u)
+                groups.push_back(QHostAddress(e131MulticastGroup(static_cast<std::uint16_t>(spec_.universe + u))));
+        } else if (spec_.kind == inputs::Kind::WledAudio) {
+            groups.push_back(QHostAddress(inputs::kWledAudioGroup));
+        }
+        if (!socket_->bind(bindTo, spec_.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+            return "cannot listen on " + bindTo.toString().toStdString() + ":" + std::to_string(spec_.port) + ": " +
+                   socket_->errorString().toStdString();
+        // A group that cannot be joined (no multicast route) leaves unicast working.
+        for (const QHostAddress& g : groups) socket_->joinMulticastGroup(g);
+        return {};
+    }
+
+    std::optional<std::size_t> receive(std::uint8_t* buffer, std::size_t capacity, std::string& from,
+                                       int timeoutMs) override {
+        if (!socket_->hasPendingDatagrams() && !socket_->waitForReadyRead(timeoutMs)) return std::nullopt;
+        if (!socket_->hasPendingDatagrams()) return std::nullopt;
+        QHostAddress sender;
+        const qint64 n = socket_->readDatagram(reinterpret_cast<char*>(buffer), static_cast<qint64>(capacity), &sender);
+        if (n < 0) return std::nullopt;
+        from = sender.toString().toStdString();
+        return static_cast<std::size_t>(n);
+    }
+
+private:
+    inputs::InputSpec spec_;
+    std::unique_ptr<QUdpSocket> socket_;
+};
+
 }  // namespace
+
+std::unique_ptr<Receiver> qtUdpReceiver(const inputs::InputSpec& spec) { return std::make_unique<UdpReceiver>(spec); }
 
 std::unique_ptr<Transport> qtUdpTransport(const OutputSpec& spec) { return std::make_unique<UdpTransport>(spec); }
 
