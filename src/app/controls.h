@@ -77,7 +77,7 @@ struct Controls {
     bool picture1Visible = false;
     Canvas canvas;
     std::string caption;
-    std::array<Timer, 8> timer;                     // index = N of TimerN; 2..7 used
+    std::array<Timer, 9> timer;                     // index = N of TimerN; 2..8 used
     // The cells Image2(0..255): visible means lit.
     std::array<bool, kCells> cell{};
 

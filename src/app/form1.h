@@ -32,6 +32,7 @@
 #include "platform/network.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
+#include "shows/sound_sync.h"
 
 namespace lampgrid {
 
@@ -169,6 +170,7 @@ public:
     void Timer5_Timer();     // analog clock step
     void Timer6_Timer();     // spectrum step
     void Timer7_Timer();     // network show: silence and the message line
+    void Timer8_Timer();     // sound sync out: one packet of the sound input's spectrum
 
     // ---- the "Network" show ----
     // Starts as the generated shows start (key N, the "LED board" window's
@@ -223,6 +225,9 @@ public:
     int NetworkRecording = 0;
     // The show's message line: what is received from where.
     std::string NetworkMessage;
+    // Where sound sync packets go while sound is captured; none: nowhere.
+    // Set before Form_Load, which starts them.
+    SoundSyncSink* soundOutput = nullptr;
 
     // Web address shown by the about button.
     static const char* const kAboutAddress;
@@ -290,6 +295,11 @@ private:
     std::array<std::uint8_t, kCells> recordLast_{};   // its cells
     std::optional<ReceivedPicture> lastReceived_;
     std::int32_t recordFrom_ = 1;                      // CurFrame before the recording
+    // Sound sync.
+    SoundSyncState soundSync_;
+    // The spectrum's bands from sound sync packets: true when they stand in
+    // for the sound input (the levels are then set).
+    bool bandsFromNetwork();
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;

@@ -58,6 +58,7 @@ void Form1::timerStep(int timer) {
     case 5: Timer5_Timer(); break;
     case 6: Timer6_Timer(); break;
     case 7: Timer7_Timer(); break;
+    case 8: Timer8_Timer(); break;
     default: break;
     }
 }

@@ -12,7 +12,7 @@ namespace lampgrid {
 const char* const Form1::kAboutAddress = LAMPGRID_ABOUT_ADDRESS;
 
 Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0), Durations(1, 0) {
-    for (int n = 2; n <= 7; ++n) controls.timer[n].attach(&platform.timers, n);
+    for (int n = 2; n <= 8; ++n) controls.timer[n].attach(&platform.timers, n);
 }
 
 void Form1::Form_Load() {
@@ -52,6 +52,11 @@ void Form1::Form_Load() {
     if (platform.system.anotherCopyRunning()) {
         platform.dialogs.messageBox(MessageIcon::Error, "Attention!", "Program already started!!!");
         platform.system.endProgram(1);
+    }
+    // The spectrum goes out as sound sync for as long as sound is recorded.
+    if (soundOutput) {
+        controls.timer[8].setInterval(kSoundSyncMs);
+        controls.timer[8].setEnabled(true);
     }
 }
 

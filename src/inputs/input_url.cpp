@@ -101,6 +101,27 @@ InputSpec parse(std::string_view url) {
 
 }  // namespace
 
+bool isSoundSyncUrl(std::string_view url) { return lower(url.substr(0, 13)) == "wled-audio://"; }
+
+outputs::ParsedOutput parseSoundSyncOutputUrl(std::string_view url) {
+    if (!isSoundSyncUrl(url)) return {std::nullopt, "output \"" + std::string(url) + "\": not a wled-audio:// URL"};
+    std::string_view rest = url.substr(13);
+    if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    if (rest.find_first_of("/?#") != std::string_view::npos)
+        return {std::nullopt, "output \"" + std::string(url) + "\": sound sync takes a host and a port only"};
+    std::string as = "ddp://" + (rest.empty() || rest[0] == ':' ? std::string("239.0.0.1") + std::string(rest) : std::string(rest));
+    if (as.find(':', 6) == std::string::npos || (as.find('[') != std::string::npos && as.find("]:") == std::string::npos))
+        as += ":" + std::to_string(kWledAudioPort);
+    outputs::ParsedOutput parsed = outputs::parseOutputUrl(as);
+    if (!parsed.spec) {
+        const std::size_t colon = parsed.error.find("\": ");
+        return {std::nullopt, "output \"" + std::string(url) + "\": " +
+                                  (colon == std::string::npos ? parsed.error : parsed.error.substr(colon + 3))};
+    }
+    parsed.spec->url = std::string(url);
+    return parsed;
+}
+
 ParsedInput parseInputUrl(std::string_view url) {
     try {
         return ParsedInput{parse(url), {}};

@@ -49,4 +49,12 @@ public:
     virtual std::string describeSound(std::int64_t ns) = 0;
 };
 
+// Where the spectrum's sound sync packets go (--output wled-audio://…).
+class SoundSyncSink {
+public:
+    virtual ~SoundSyncSink() = default;
+    // Hands one packet over; returns at once.
+    virtual void send(const std::vector<std::uint8_t>& packet) = 0;
+};
+
 }  // namespace lampgrid

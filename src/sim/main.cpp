@@ -9,7 +9,9 @@
 #include <optional>
 #include <sstream>
 
+#include "inputs/input_url.h"
 #include "platform/outputs/board_outputs.h"
+#include "platform/outputs/sound_sync_output.h"
 #include "sim/script_runner.h"
 
 int main(int argc, char** argv) {
@@ -72,10 +74,25 @@ int main(int argc, char** argv) {
     if (!outputUrls.empty()) app.emplace(argc, argv);
     lampgrid::outputs::BoardOutputs outputs({lampgrid::outputs::simulatorCid(), 0,
                                              [](const std::string& line) { std::cerr << line << "\n"; }});
-    for (const std::string& url : outputUrls) outputs.add(url);
+    // Sound sync goes out at its own rate, in virtual time, every packet kept.
+    lampgrid::outputs::SoundSyncOutput soundSync(0);
+    bool soundSyncOn = false;
+    for (const std::string& url : outputUrls) {
+        if (!lampgrid::inputs::isSoundSyncUrl(url)) {
+            outputs.add(url);
+            continue;
+        }
+        std::string error;
+        if (soundSyncOn || !soundSync.open(url, error)) {
+            std::cerr << "lampgrid: " << (soundSyncOn ? "output \"" + url + "\": one sound sync output at a time" : error) << "\n";
+            continue;
+        }
+        soundSyncOn = true;
+    }
 
     lampgrid::sim::ScriptRunner runner(std::move(lines), std::filesystem::current_path().string(), std::cout);
     runner.boardTap().addObserver(&outputs);
+    if (soundSyncOn) runner.setSoundOutput(&soundSync);
     for (const std::string& url : inputUrls) {
         std::string error;
         if (!runner.addInput(url, error)) {
@@ -90,5 +107,6 @@ int main(int argc, char** argv) {
     const int status = runner.run();
     std::cout.flush();
     outputs.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    soundSync.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     return status;
 }

@@ -37,6 +37,8 @@ public:
     // lines hand it its payloads. False, with the reason, for a bad URL.
     bool addInput(const std::string& url, std::string& error);
     inputs::NetworkReceivers* inputs() { return inputs_.get(); }
+    // Where the spectrum's sound sync packets go (--output wled-audio://…).
+    void setSoundOutput(SoundSyncSink* sink) { form_->soundOutput = sink; }
 
 private:
     struct ScriptError {

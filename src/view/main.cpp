@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 #include <string_view>
 #include <thread>
@@ -24,6 +25,8 @@
 #include "platform/inputs/network_receivers.h"
 #include "platform/outputs/board_outputs.h"
 #include "platform/outputs/socket_inputs.h"
+#include "platform/outputs/sound_sync_output.h"
+#include "inputs/input_url.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ constexpr const char* kUsage =
     "                  e131://[ADDRESS][:PORT]/UNIVERSE, artnet://[ADDRESS][:PORT][/UNIVERSE]\n"
     "                  or ddp://[ADDRESS][:PORT], with the outputs' wiring options\n"
     "                  and threshold=N\n"
+    "                  wled-audio://[HOST][:PORT] sends the spectrum as sound sync\n"
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
@@ -133,12 +137,24 @@ int main(int argc, char** argv) {
     lampgrid::outputs::BoardOutputs outputs(
         {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
     lampgrid::view::addSavedOutputs(outputs);
+    // Sound sync (wled-audio://) carries the spectrum, not the board's picture.
+    lampgrid::outputs::SoundSyncOutput soundSync;
+    const auto addOutput = [&](const std::string& url) {
+        if (!lampgrid::inputs::isSoundSyncUrl(url)) {
+            outputs.add(url);
+            return;
+        }
+        std::string error;
+        if (form.soundOutput) linuxPlatform.report("lampgrid: output \"" + url + "\": one sound sync output at a time");
+        else if (!soundSync.open(url, error)) linuxPlatform.report("lampgrid: " + error);
+        else form.soundOutput = &soundSync;
+    };
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QStringLiteral("--output") && i + 1 < arguments.size())
-            outputs.add(arguments[++i].toStdString());
+            addOutput(arguments[++i].toStdString());
         else if (arguments[i].startsWith(QStringLiteral("--output=")))
-            outputs.add(arguments[i].mid(9).toStdString());
+            addOutput(arguments[i].mid(9).toStdString());
     }
     boardTap.addObserver(&outputs);
     // A scan's packets go out from the wait after the row that completed it.
@@ -162,6 +178,9 @@ int main(int argc, char** argv) {
             socketInputs.add(arguments[i].mid(8).toStdString());
     }
     lampgrid::view::addSavedInputs(socketInputs);
+    // LAMPGRID_AUDIO_INPUT=wled-audio://…: the spectrum from a sound node on the network.
+    if (const char* audio = std::getenv("LAMPGRID_AUDIO_INPUT"); audio && lampgrid::inputs::isSoundSyncUrl(audio))
+        socketInputs.add(audio);
     boardWindow.setNetworkShow([&form, &window] {
         form.startNetworkShow();
         window.sync();
@@ -176,8 +195,9 @@ int main(int argc, char** argv) {
     networkLine.start(250);
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow, &socketInputs);
     outputsDialog.attachButton(boardWindow);
-    linuxPlatform.setBeforeEnd([&outputs] {
+    linuxPlatform.setBeforeEnd([&outputs, &soundSync] {
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        soundSync.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     });
 
     // Start-up may show a message box and end the program here.

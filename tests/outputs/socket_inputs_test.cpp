@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QProcess>
 #include <QUdpSocket>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -100,6 +102,53 @@ TEST(SocketInputs, PicturesComeFromTheSocketAndBadPacketsAreCounted) {
     EXPECT_EQ(wakes.load(), wakesBefore) << "bad packets never wake the window";
     EXPECT_TRUE(receivers.takePictures().empty());
     EXPECT_NE(receivers.describe(0).find("dropped"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+float leFloat(const QByteArray& d, int at) {
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(d[at + i]);
+    float f = 0;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// lampgrid-sim --output wled-audio:// while a 1 kHz tone plays, decoded
+// from sound sync version 2's layout: 44 bytes every 20 ms of virtual time.
+TEST(SoundSyncOut, TheSpectrumOfATonePacketByPacket) {
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    QProcess sim;
+    sim.start(QStringLiteral(LAMPGRID_SIM),
+              {QStringLiteral("--output"), QStringLiteral("wled-audio://127.0.0.1:%1").arg(receiver.localPort())});
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    sim.write("start\naudio sine 1000 0.5\nwait 200\n");
+    sim.closeWriteChannel();
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    std::vector<QByteArray> packets;
+    while (receiver.waitForReadyRead(500)) {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray d(static_cast<int>(receiver.pendingDatagramSize()), 0);
+            receiver.readDatagram(d.data(), d.size());
+            packets.push_back(d);
+        }
+    }
+    EXPECT_EQ(packets.size(), 10u) << "one every 20 ms of the 200";
+    ASSERT_FALSE(packets.empty());
+    const QByteArray& last = packets.back();
+    ASSERT_EQ(last.size(), 44);
+    EXPECT_EQ(last.left(6), QByteArray("00002\0", 6));
+    int loudest = 0;
+    for (int b = 1; b < 16; ++b)
+        if (static_cast<unsigned char>(last[18 + b]) > static_cast<unsigned char>(last[18 + loudest])) loudest = b;
+    EXPECT_EQ(loudest, 4) << "1 kHz lies in band 5 (862 to 1078 Hz)";
+    EXPECT_NEAR(leFloat(last, 40), 1000.0f, 25.0f) << "FFT_MajorPeak";
+    EXPECT_GT(leFloat(last, 36), 0.0f) << "FFT_Magnitude";
+    EXPECT_GT(leFloat(last, 8), 0.0f) << "sampleRaw";
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "inputs/input_packets.h"
 #include "inputs/input_stream.h"
 #include "inputs/input_url.h"
+#include "shows/sound_sync.h"
+
+#include <array>
 
 namespace lampgrid::inputs {
 namespace {
@@ -351,3 +354,44 @@ TEST(InputStreams, BadPacketsAreCountedByKind) {
 
 }  // namespace
 }  // namespace lampgrid::inputs
+
+namespace lampgrid {
+namespace {
+
+TEST(SoundSyncOut, BandsLevelPeakAndBeatOfOneFft) {
+    EXPECT_EQ(syncValueOfLevel(0), 0);
+    EXPECT_EQ(syncValueOfLevel(85), 254);
+    EXPECT_EQ(syncValueOfLevel(500), 254);
+    EXPECT_EQ(syncValueOfLevel(-3), 0);
+    for (int level : {0, 10, 11, 40, 80, 85}) EXPECT_EQ(levelOfSyncValue(syncValueOfLevel(level)), level) << level;
+    EXPECT_EQ(levelOfSyncValue(255), 85);
+
+    // A tone in bin 46 (about 993 Hz): band 5 (bins 41..50).
+    std::array<float, kMagnitudeBufferSize> mags{};
+    mags[46] = 0.04f;  // 500 × √0.04 = 100 in that bin, a band level of 10
+    SoundSyncState state;
+    const inputs::SoundSync s = soundSyncOf(mags.data(), state);
+    for (int b = 0; b < 16; ++b) EXPECT_EQ(s.fftResult[static_cast<std::size_t>(b)], b == 4 ? syncValueOfLevel(10) : 0) << b;
+    EXPECT_NEAR(s.fftMajorPeak, 46 * 11050.0 / 512, 0.01);
+    EXPECT_FLOAT_EQ(s.fftMagnitude, 0.04f);
+    EXPECT_EQ(s.samplePeak, 0);
+    EXPECT_GT(s.sampleRaw, 0.0f);
+    EXPECT_LT(s.sampleSmth, s.sampleRaw);
+
+    // A sudden loud bass after quiet is a beat; the same again soon after is not.
+    std::array<float, kMagnitudeBufferSize> bass{};
+    for (int k = 1; k <= 10; ++k) bass[static_cast<std::size_t>(k)] = 0.09f;  // 150 a bin: level 150
+    SoundSyncState quiet;
+    EXPECT_EQ(soundSyncOf(bass.data(), quiet).samplePeak, 1);
+    for (int i = 0; i < 30; ++i) soundSyncOf(bass.data(), quiet);
+    EXPECT_EQ(soundSyncOf(bass.data(), quiet).samplePeak, 0);
+
+    std::array<float, kMagnitudeBufferSize> silence{};
+    SoundSyncState none;
+    const inputs::SoundSync z = soundSyncOf(silence.data(), none);
+    EXPECT_EQ(z.fftMajorPeak, 0.0f);
+    EXPECT_EQ(z.sampleRaw, 0.0f);
+}
+
+}  // namespace
+}  // namespace lampgrid

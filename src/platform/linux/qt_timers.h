@@ -13,7 +13,7 @@ namespace lampgrid {
 class QtTimers final : public Timers {
 public:
     static constexpr int kFirst = 2;
-    static constexpr int kLast = 7;
+    static constexpr int kLast = 8;
 
     explicit QtTimers(SyncHook& sync);
     ~QtTimers() override;

@@ -54,7 +54,7 @@ void SimPlatform::runEventsUntil(std::int64_t t) {
     for (;;) {
         int best = -1;
         std::int64_t bestDue = std::numeric_limits<std::int64_t>::max();
-        for (int n = 2; n <= 7; ++n) {
+        for (int n = 2; n <= 8; ++n) {
             const TimerState& timer = timers_[n];
             if (timer.enabled && timer.intervalNs > 0 && timer.dueNs <= t && timer.dueNs < bestDue) {
                 best = n;

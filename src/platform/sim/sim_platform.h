@@ -122,7 +122,7 @@ private:
     EventSink* sink_ = nullptr;
     ScriptSource* script_ = nullptr;
     std::int64_t now_ = 0;
-    TimerState timers_[8];
+    TimerState timers_[9];
 
     std::vector<PortWrite> portWrites_;
     bool tracePort_ = false;
