@@ -8,16 +8,6 @@ namespace {
 
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 
-std::string kindName(Kind k) {
-    switch (k) {
-    case Kind::E131: return "E1.31";
-    case Kind::ArtNet: return "Art-Net";
-    case Kind::Ddp: return "DDP";
-    case Kind::WledAudio: return "sound sync";
-    }
-    return "";
-}
-
 }  // namespace
 
 InputStream::InputStream(InputSpec spec) : spec_(std::move(spec)) {
@@ -178,7 +168,7 @@ bool InputStream::expire(std::int64_t ns) {
 }
 
 std::string InputStream::describe(std::int64_t ns) const {
-    std::string line = kindName(spec_.kind) + " " + spec_.url + ": ";
+    std::string line = spec_.url + ": ";
     const auto rate = std::count_if(recent_.begin(), recent_.end(), [&](std::int64_t t) { return t > ns - kSecondNs; });
     const bool silent = !lastTaken_ || ns - *lastTaken_ >= kSourceLossNs;
     if (!lastTaken_ && taken_ == 0) {
