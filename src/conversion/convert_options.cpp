@@ -354,8 +354,10 @@ Sequences (.fseq, versions 1 and 2 in, 2 out; 768 channels, R G B a pixel):
   --on / --off #RRGGBB  out: colours of lit and dark pixels (default ff0000, 000000)
   --compression none|zstd|zlib  out: how frames are stored (default zstd)
   --media FILE       out: the media file the sequence plays with
-  The step time is 1000 / --fps ms; a frame longer than 255 ms is repeated.
-  Read, the step time gives the rate of the pictures written.
+  Frames last their own durations (a .led file's) or 1000 / --fps ms, in
+  steps of at most 255 ms: a longer frame takes several equal steps. Read,
+  each run of equal steps is one frame with its duration in a .led file or
+  a sequence, and the step gives the rate of pictures written.
 C out:
   --name NAME        the array's name (default from the file name)
   --order rows|columns        each row as left, right byte (default) or each

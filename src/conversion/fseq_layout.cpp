@@ -1,6 +1,8 @@
 #include "conversion/fseq_layout.h"
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 
 namespace lampgrid {
 
@@ -246,6 +248,57 @@ FseqStep fseqStepOf(int frameMs) {
     int step = whole;
     if (2 * rest > repeats || (2 * rest == repeats && whole % 2 == 1)) ++step;
     return {std::clamp(step, 1, kFseqMaxStepMs), static_cast<std::uint32_t>(repeats)};
+}
+
+FseqTiming fseqTimingOf(const std::vector<int>& frameMs) {
+    FseqTiming t;
+    if (frameMs.empty()) return t;
+    int common = 0;
+    for (int ms : frameMs) common = std::gcd(common, std::max(ms, 1));
+    bool exact = false;
+    if (common >= 10 && common <= kFseqMaxStepMs) {
+        t.stepMs = common;
+        exact = true;
+    } else if (common > kFseqMaxStepMs) {
+        // The largest divisor a step can be, when it is not too short.
+        for (int d = kFseqMaxStepMs; d >= 10 && !exact; --d) {
+            if (common % d == 0) {
+                t.stepMs = d;
+                exact = true;
+            }
+        }
+        if (!exact) t.stepMs = fseqStepOf(common).stepMs;
+    } else {
+        t.stepMs = fseqStepOf(*std::min_element(frameMs.begin(), frameMs.end())).stepMs;
+    }
+    for (int ms : frameMs) {
+        const int length = std::max(ms, 1);
+        // Halves to even, as every other rounding of a time.
+        const int whole = length / t.stepMs, rest = length % t.stepMs;
+        int n = whole;
+        if (2 * rest > t.stepMs || (2 * rest == t.stepMs && whole % 2 == 1)) ++n;
+        t.repeats.push_back(static_cast<std::uint32_t>(std::max(n, 1)));
+    }
+    return t;
+}
+
+TimedFrames framesOfSteps(const std::vector<std::uint8_t>& cells, int stepMs, int minMs, int maxMs) {
+    constexpr std::size_t kFrame = 256;
+    TimedFrames out;
+    const std::size_t steps = cells.size() / kFrame;
+    const std::int64_t longest = std::max<std::int64_t>(maxMs / std::max(stepMs, 1), 1);  // steps a frame may last
+    for (std::size_t f = 0; f < steps;) {
+        std::size_t run = 1;
+        while (f + run < steps && static_cast<std::int64_t>(run) < longest &&
+               std::memcmp(cells.data() + (f + run) * kFrame, cells.data() + f * kFrame, kFrame) == 0)
+            ++run;
+        out.cells.insert(out.cells.end(), cells.begin() + static_cast<std::ptrdiff_t>(f * kFrame),
+                         cells.begin() + static_cast<std::ptrdiff_t>((f + 1) * kFrame));
+        const std::int64_t ms = std::clamp<std::int64_t>(static_cast<std::int64_t>(run) * stepMs, minMs, maxMs);
+        out.durations.push_back(static_cast<std::uint16_t>(ms));
+        f += run;
+    }
+    return out;
 }
 
 }  // namespace lampgrid

@@ -121,4 +121,23 @@ struct FseqStep {
 };
 FseqStep fseqStepOf(int frameMs);
 
+// The step of a sequence whose frames last `frameMs` each, and how many
+// steps each lasts: exact where the frames' lengths have a common divisor
+// from 10 to 255 ms, else the nearest whole steps.
+struct FseqTiming {
+    int stepMs = 50;
+    std::vector<std::uint32_t> repeats;  // one per frame, at least 1
+};
+FseqTiming fseqTimingOf(const std::vector<int>& frameMs);
+
+// The way back: steps of `stepMs` (256 cells each) as frames with their
+// durations, each run of equal steps one frame lasting as long as the run
+// (at most the longest duration a frame may have; a longer run goes on in
+// another frame).
+struct TimedFrames {
+    std::vector<std::uint8_t> cells;
+    std::vector<std::uint16_t> durations;
+};
+TimedFrames framesOfSteps(const std::vector<std::uint8_t>& cells, int stepMs, int minMs, int maxMs);
+
 }  // namespace lampgrid

@@ -59,7 +59,8 @@ std::size_t frameCount(const std::vector<std::uint8_t>& store) { return store.si
 const char* kUnreadableLed =
     "not a .led animation: a line holds a value outside 0 to 255, or there are more lines than its length allows";
 
-std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
+std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
+                                           std::vector<std::uint16_t>* durations) {
     const std::string name = inputName(o);
     if (o.input == "-") {
         // A pipe has no length to size the store by, so the text is held first.
@@ -70,7 +71,7 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
         if (ledFrameCount(text.size()) == 0) {
             return fail(name, text.size() < kLedFrameBytes ? "shorter than one frame (1280 bytes)" : "too large");
         }
-        auto cells = parseLed(text);
+        auto cells = parseLed(text, durations);
         if (!cells) return fail(name, kUnreadableLed);
         store = std::move(*cells);
         return std::nullopt;
@@ -86,7 +87,7 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
     if (ledFrameCount(file->size()) == 0) {
         return fail(name, file->size() < kLedFrameBytes ? "shorter than one frame (1280 bytes)" : "too large");
     }
-    auto cells = readLedFile(*file, refusal);
+    auto cells = readLedFile(*file, refusal, nullptr, durations);
     if (!cells) return fail(name, kUnreadableLed);
     store = std::move(*cells);
     return std::nullopt;
@@ -95,7 +96,7 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
 // ---- .fseq in ---------------------------------------------------------------
 
 std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
-                                            std::optional<int>* frameMs) {
+                                            std::optional<int>* frameMs, std::vector<std::uint16_t>* durations) {
     const std::string name = inputName(o);
     std::string why;
     std::optional<FseqRead> read;
@@ -111,8 +112,15 @@ std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector
         read = readFseq(file.get(), nullptr, o, why);
     }
     if (!read) return fail(name, why);
-    store = std::move(read->cells);
     if (frameMs) *frameMs = read->stepMs;
+    if (durations) {
+        // Runs of equal steps become one frame each, lasting as long as the run.
+        TimedFrames timed = framesOfSteps(read->cells, read->stepMs, kMinFrameDuration, kMaxFrameDuration);
+        store = std::move(timed.cells);
+        *durations = std::move(timed.durations);
+        return std::nullopt;
+    }
+    store = std::move(read->cells);
     return std::nullopt;
 }
 
@@ -403,9 +411,9 @@ std::optional<ConvertFailure> finish(const ConvertOptions& o, OutputFile& out) {
 }
 
 std::optional<ConvertFailure> writeLedOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
-                                             OutputFile& out) {
+                                             OutputFile& out, const std::vector<std::uint16_t>* durations) {
     // The editor's own writer, so the file is byte for byte what Save writes.
-    writeLedFile(out, store);
+    writeLedFile(out, store, durations);
     return finish(o, out);
 }
 
@@ -432,14 +440,14 @@ std::optional<ConvertFailure> writeCOutput(const ConvertOptions& o, const std::v
 // ---- .fseq out --------------------------------------------------------------
 
 std::optional<ConvertFailure> writeFseqOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
-                                              OutputFile& out) {
+                                              OutputFile& out, const std::vector<std::uint16_t>* durations) {
     // Sequencers put the time of writing, in microseconds, as the id.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto id = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
     std::string why;
     const bool written = writeFseq(o, store, id, [&](const std::uint8_t* data, std::size_t size) {
         return out.write(data, size);
-    }, why);
+    }, why, durations);
     if (!written) {
         if (const std::string error = out.writeError(); !error.empty()) return fail(outputName(o), error);
         return fail(outputName(o), why);
@@ -664,25 +672,30 @@ std::optional<ConvertFailure> writePngOutput(const ConvertOptions& o, const std:
 }  // namespace
 
 std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
-                                        std::optional<int>* frameMs) {
+                                        std::optional<int>* frameMs, std::vector<std::uint16_t>* durations) {
     store.clear();
     if (frameMs) frameMs->reset();
-    if (options.text) return readTextInput(options, store);
-    if (options.from == FileFormat::Led) return readLedInput(options, store);
-    if (options.from == FileFormat::Fseq) return readFseqInput(options, store, frameMs);
-    return readPictureInput(options, store);
+    if (durations) durations->clear();
+    std::optional<ConvertFailure> failure;
+    if (options.text) failure = readTextInput(options, store);
+    else if (options.from == FileFormat::Led) failure = readLedInput(options, store, durations);
+    else if (options.from == FileFormat::Fseq) failure = readFseqInput(options, store, frameMs, durations);
+    else failure = readPictureInput(options, store);
+    if (durations) durations->resize(frameCount(store), 0);
+    return failure;
 }
 
-std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store) {
+std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store,
+                                         const std::vector<std::uint16_t>* durations) {
     if (frameCount(store) == 0) return fail(outputName(options), "there are no frames to write");
     const auto writeTo = [&](OutputFile& out) -> std::optional<ConvertFailure> {
         switch (options.to) {
-        case FileFormat::Led: return writeLedOutput(options, store, out);
+        case FileFormat::Led: return writeLedOutput(options, store, out, durations);
         case FileFormat::Gif: return writeGifOutput(options, store, out);
         case FileFormat::Png: return writePngOutput(options, store, out);
         case FileFormat::H:
         case FileFormat::C: return writeCOutput(options, store, out);
-        case FileFormat::Fseq: return writeFseqOutput(options, store, out);
+        case FileFormat::Fseq: return writeFseqOutput(options, store, out, durations);
         default: return fail(outputName(options), "cannot write that format");
         }
     };
@@ -708,14 +721,17 @@ std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const s
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options) {
     std::vector<std::uint8_t> store;
     std::optional<int> frameMs;
-    if (auto failure = readFrames(options, store, &frameMs)) return failure;
+    // The frames' own durations go where the output keeps them.
+    const bool timed = options.to == FileFormat::Led || options.to == FileFormat::Fseq;
+    std::vector<std::uint16_t> durations;
+    if (auto failure = readFrames(options, store, &frameMs, timed ? &durations : nullptr)) return failure;
     // A sequence's step sets the rate of what is written from it, unless --fps says otherwise.
     if (frameMs && !options.fpsGiven) {
-        ConvertOptions timed = options;
-        timed.fps = 1000.0 / *frameMs;
-        return writeFrames(timed, store);
+        ConvertOptions stepped = options;
+        stepped.fps = 1000.0 / *frameMs;
+        return writeFrames(stepped, store, timed ? &durations : nullptr);
     }
-    return writeFrames(options, store);
+    return writeFrames(options, store, timed ? &durations : nullptr);
 }
 
 }  // namespace lampgrid

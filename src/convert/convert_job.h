@@ -21,10 +21,16 @@ struct ConvertFailure {
 // Reads the input (or draws the text) into `store`, 256 cells a frame.
 // `frameMs`, when given, takes the input's own frame time where it has one
 // (a sequence's step).
+// With `durations`, the frames' own durations too (one per frame, 0 for
+// none): a .led file's, and a sequence's runs of equal steps, each taken as
+// one frame that lasts as long as its run.
 std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
-                                        std::optional<int>* frameMs = nullptr);
-// Writes `store` (at least one frame) to the output.
-std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store);
+                                        std::optional<int>* frameMs = nullptr,
+                                        std::vector<std::uint16_t>* durations = nullptr);
+// Writes `store` (at least one frame) to the output; a .led file and a
+// sequence with `durations` (one per frame, 0 for none: the rate's period).
+std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store,
+                                         const std::vector<std::uint16_t>* durations = nullptr);
 
 // Both, in order; nothing on success.
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options);

@@ -273,30 +273,43 @@ std::optional<FseqRead> readFseq(FileSource* file, std::FILE* stream, const Conv
 }
 
 bool writeFseq(const ConvertOptions& o, const std::vector<std::uint8_t>& cells, std::uint64_t id,
-               const std::function<bool(const std::uint8_t*, std::size_t)>& write, std::string& error) {
+               const std::function<bool(const std::uint8_t*, std::size_t)>& write, std::string& error,
+               const std::vector<std::uint16_t>* durations) {
     const std::size_t pictures = cells.size() / kCells;
-    const FseqStep step = fseqStepOf(frameMilliseconds(o.fps));
-    const std::uint64_t frames = std::uint64_t{pictures} * step.repeats;
-    if (frames > std::numeric_limits<std::uint32_t>::max()) {
-        error = "too many frames for a sequence";
+    // Each frame lasts its own duration, or the rate's period.
+    std::vector<int> frameMs(pictures, frameMilliseconds(o.fps));
+    if (durations) {
+        for (std::size_t f = 0; f < pictures && f < durations->size(); ++f)
+            if ((*durations)[f] != 0) frameMs[f] = (*durations)[f];
+    }
+    const FseqTiming timing = fseqTimingOf(frameMs);
+    std::uint64_t frames = 0;
+    for (const std::uint32_t r : timing.repeats) frames += r;
+    if (frames > kMaxFrames) {
+        error = "would be " + std::to_string(frames) + " steps of " + std::to_string(timing.stepMs) +
+                " ms, too many for a sequence";
         return false;
     }
     FseqHeader h;
     h.channels = kModelChannels;
     h.frames = static_cast<std::uint32_t>(frames);
-    h.stepMs = step.stepMs;
+    h.stepMs = timing.stepMs;
     h.compression = o.compression;
     h.id = id;
     if (o.channel > 1) h.ranges.push_back({o.channel - 1, kModelChannels});
     if (!o.media.empty()) h.variables.push_back(fseqTextVariable("mf", o.media));
     h.variables.push_back(fseqTextVariable("sp", "LAMPGRID"));
 
-    // Frame f of the file: picture f / repeats.
+    // The steps in order: picture p for timing.repeats[p] steps.
     const auto pixels = outputs::pixelTable(o.wiring);
     std::vector<std::uint8_t> picture(kModelChannels);
     std::size_t shown = std::numeric_limits<std::size_t>::max();
-    auto frameBytes = [&](std::uint64_t f) -> const std::uint8_t* {
-        const std::size_t p = static_cast<std::size_t>(f / step.repeats);
+    std::size_t current = 0;
+    std::uint32_t left = pictures > 0 ? timing.repeats[0] : 0;
+    auto frameBytes = [&](std::uint64_t) -> const std::uint8_t* {
+        while (left == 0 && current + 1 < pictures) left = timing.repeats[++current];
+        --left;
+        const std::size_t p = current;
         if (p != shown) {
             for (std::size_t c = 0; c < kCells; ++c) {
                 if (pixels[c] < 0) continue;

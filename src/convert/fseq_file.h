@@ -28,10 +28,12 @@ std::optional<FseqRead> readFseq(FileSource* file, std::FILE* stream, const Conv
                                  std::string& error);
 
 // The bytes of a version 2 sequence holding `cells` (256 a frame), each
-// frame repeated as often as its length at options.fps needs steps of at
-// most 255 ms. `id` goes into the header (sequencers put the time of writing).
-// Writes through `write`, which returns false to stop; false on failure.
+// frame lasting its duration (one per frame, 0 for none) or else the period
+// of options.fps, in steps of at most 255 ms (see fseqTimingOf). `id` goes
+// into the header (sequencers put the time of writing). Writes through
+// `write`, which returns false to stop; false on failure.
 bool writeFseq(const ConvertOptions& options, const std::vector<std::uint8_t>& cells, std::uint64_t id,
-               const std::function<bool(const std::uint8_t*, std::size_t)>& write, std::string& error);
+               const std::function<bool(const std::uint8_t*, std::size_t)>& write, std::string& error,
+               const std::vector<std::uint16_t>* durations = nullptr);
 
 }  // namespace lampgrid

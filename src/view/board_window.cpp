@@ -353,7 +353,9 @@ bool BoardWindow::exportTo(const QString& path) {
         if (fps > 0) options.fps = std::clamp(fps, 0.1, 100.0);
     }
     const std::vector<std::uint8_t> store = exportFrames_();
-    if (const auto failure = writeFrames(options, store)) {
+    std::vector<std::uint16_t> durations;
+    if (exportDurations_) durations = exportDurations_();
+    if (const auto failure = writeFrames(options, store, exportDurations_ ? &durations : nullptr)) {
         const std::string where = failure->file == file ? shown : failure->file;
         reportExport("lampgrid: " + where + ": not exported: " + failure->reason);
         return false;

@@ -97,6 +97,11 @@ public:
     // loop of its own); exportTo() when a name is chosen.
     void chooseExport();
 
+    // The frames' own durations at each export (one per frame, 0 for none),
+    // for the formats that keep them (.led, .fseq); none: every frame at the rate.
+    void setExportDurations(std::function<std::vector<std::uint16_t>()> durations) {
+        exportDurations_ = std::move(durations);
+    }
     // What the "Network" button starts; until this is set the button is disabled.
     void setNetworkShow(std::function<void()> start);
 
@@ -127,6 +132,7 @@ private:
     std::function<void()> startNetwork_;
     std::function<std::vector<std::uint8_t>()> exportFrames_;
     std::function<double()> exportFps_;
+    std::function<std::vector<std::uint16_t>()> exportDurations_;
     std::function<void(const std::string&)> exportReport_;
     QTimer frames_;     // repaints while the board changes, at the screen's rate
     QTimer settling_;   // saves the place once a move or resize has settled

@@ -132,6 +132,11 @@ int main(int argc, char** argv) {
         },
         [&form] { return form.FrameInterval > 0 ? 1000.0 / form.FrameInterval : 0.0; },
         [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
+    boardWindow.setExportDurations([&form] {
+        std::vector<std::uint16_t> durations = form.Durations;
+        durations.resize(static_cast<std::size_t>(std::max(form.FrameCount, 0)), 0);
+        return durations;
+    });
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(

@@ -310,13 +310,35 @@ TEST_F(FseqTest, WrittenSequencesFollowTheLayout) {
         }
         EXPECT_TRUE(same) << compression;
     }
-    // At the editor's 3.3 frames a second a frame lasts 303 ms, two steps of 152.
+    // At the editor's 3.3 frames a second a frame lasts 303 ms, three steps of 101.
     ASSERT_EQ(convert({"a.led", "slow.fseq"}).status, 0);
     const Taken slow = takeApart(test::slurp(at("slow.fseq")));
     ASSERT_EQ(slow.error, "");
-    EXPECT_EQ(slow.stepMs, 152);
-    EXPECT_EQ(slow.frames, 1400u);
-    EXPECT_TRUE(std::equal(slow.data.begin(), slow.data.begin() + 768, slow.data.begin() + 768));
+    EXPECT_EQ(slow.stepMs, 101);
+    EXPECT_EQ(slow.frames, 2100u);
+    EXPECT_TRUE(std::equal(slow.data.begin(), slow.data.begin() + 768, slow.data.begin() + 2 * 768));
+    EXPECT_FALSE(std::equal(slow.data.begin(), slow.data.begin() + 768, slow.data.begin() + 3 * 768));
+}
+
+// A frame's own duration is its length in the sequence, and read back into
+// a .led file each run of equal steps is one frame of that length again.
+TEST_F(FseqTest, DurationsGoIntoTheStepsAndComeBack) {
+    const Store store = randomFrames(3, 11);
+    // Frame 1 lasts 100 ms, frame 2 the rate's, frame 3 250 ms: the .led
+    // format carries a duration in the letters of a frame's first lines.
+    const std::vector<std::uint16_t> own = {100, 0, 250};
+    test::spit(at("t.led"), formatLed(store, &own));
+    ASSERT_EQ(convert({"--fps", "20", "t.led", "t.fseq"}).status, 0);
+    const Taken t = takeApart(test::slurp(at("t.fseq")));
+    ASSERT_EQ(t.error, "");
+    EXPECT_EQ(t.stepMs, 50) << "the common divisor of 100, 50 and 250";
+    EXPECT_EQ(t.frames, 2u + 1u + 5u);
+    ASSERT_EQ(convert({"t.fseq", "back.led"}).status, 0);
+    std::vector<std::uint16_t> durations;
+    const auto back = parseLed(test::slurp(at("back.led")), &durations);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(*back == store);
+    EXPECT_EQ(durations, (std::vector<std::uint16_t>{100, 50, 250}));
 }
 
 TEST_F(FseqTest, DamagedSequencesAreRefusedInOneLine) {

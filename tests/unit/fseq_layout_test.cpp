@@ -234,6 +234,44 @@ TEST(FseqSteps, FramesLongerThanAStepAreRepeated) {
     for (const Case& c : cases) EXPECT_EQ(fseqStepOf(c.frameMs), c.step) << c.frameMs;
 }
 
+TEST(FseqSteps, FramesOfTheirOwnLengthsShareOneStep) {
+    struct Case {
+        std::vector<int> frameMs;
+        int step;
+        std::vector<std::uint32_t> repeats;
+    };
+    const Case cases[] = {
+        {{100, 50, 250}, 50, {2, 1, 5}},
+        {{303, 303}, 101, {3, 3}},      // 303 = 3 x 101, exactly
+        {{600, 900}, 150, {4, 6}},      // the common 300 is too long a step: its divisor 150
+        {{40, 41}, 40, {1, 1}},         // no common step of 10 ms or more: the shortest's, rounded
+        {{1000}, 250, {4}},
+        {{307, 307}, 154, {2, 2}},      // a prime: the nearest whole steps
+    };
+    for (const Case& c : cases) {
+        const FseqTiming t = fseqTimingOf(c.frameMs);
+        EXPECT_EQ(t.stepMs, c.step) << c.frameMs[0];
+        EXPECT_EQ(t.repeats, c.repeats) << c.frameMs[0];
+    }
+}
+
+TEST(FseqSteps, RunsOfEqualStepsBecomeFramesWithDurations) {
+    std::vector<std::uint8_t> steps;
+    auto add = [&](std::uint8_t v, int n) {
+        for (int i = 0; i < n; ++i) steps.insert(steps.end(), 256, v);
+    };
+    add(0, 3);
+    add(1, 1);
+    add(0, 2);
+    const TimedFrames t = framesOfSteps(steps, 25, 10, 60000);
+    EXPECT_EQ(t.durations, (std::vector<std::uint16_t>{75, 25, 50}));
+    ASSERT_EQ(t.cells.size(), 3u * 256);
+    EXPECT_EQ(t.cells[256], 1);
+    // A run longer than a frame may last goes on in the next frame.
+    std::vector<std::uint8_t> still(256 * 5, 0);
+    EXPECT_EQ(framesOfSteps(still, 200, 10, 500).durations, (std::vector<std::uint16_t>{400, 400, 200}));
+}
+
 TEST(FseqBlocks, WholeBlocksOfAboutAQuarterMegabyteAtMost255) {
     EXPECT_EQ(fseqBlockStarts(10, 768), (std::vector<std::uint32_t>{0}));
     const auto starts = fseqBlockStarts(1000, 768);  // 341 frames a block

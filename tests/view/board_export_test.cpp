@@ -222,6 +222,15 @@ void BoardExportTest::sequenceReadsBackAtTheEditorsSpeed() {
     QVERIFY2(!failure, failure ? failure->reason.c_str() : "");
     QCOMPARE(read, store_);
     QCOMPARE(frameMs, std::optional<int>(50));
+
+    // The frames' own durations are the sequence's timing, and come back.
+    window_->setExportDurations([] { return std::vector<std::uint16_t>{100, 0, 250}; });
+    QVERIFY(window_->exportTo(file));
+    std::vector<std::uint16_t> durations;
+    QVERIFY(!readFrames(back, read, &frameMs, &durations));
+    QCOMPARE(read, store_);
+    QCOMPARE(frameMs, std::optional<int>(50));
+    QCOMPARE(durations, (std::vector<std::uint16_t>{100, 50, 250}));
 }
 
 void BoardExportTest::takesTheStoreAsItIsAtTheMomentOfExport() {
