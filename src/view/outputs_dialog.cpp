@@ -51,14 +51,15 @@ OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent, ou
     layout->addWidget(note_);
     if (inputs_) {
         // The network inputs the "Network" show (N) takes its pictures from.
-        auto* title = new QLabel(QStringLiteral("Network inputs, for the \"Network\" show:"), this);
+        auto* title = new QLabel(QStringLiteral("Network inputs, for the \"Network\" show and the spectrum:"), this);
         inputList_ = new QListWidget(this);
         inputUrl_ = new QLineEdit(this);
         inputUrl_->setPlaceholderText(QStringLiteral("e131:///1?layout=serpentine"));
         addInput_ = new QPushButton(QStringLiteral("Add input"), this);
         removeInput_ = new QPushButton(QStringLiteral("Remove input"), this);
         auto* note = new QLabel(QStringLiteral("e131://[ADDRESS][:PORT]/UNIVERSE, artnet://[ADDRESS][:PORT][/UNIVERSE] or "
-                                               "ddp://[ADDRESS][:PORT], with the outputs' options and threshold=N"),
+                                               "ddp://[ADDRESS][:PORT], with the outputs' options and threshold=N; "
+                                               "wled-audio://[ADDRESS][:PORT] takes the spectrum from sound sync packets"),
                                 this);
         note->setWordWrap(true);
         auto* addingInput = new QHBoxLayout;

@@ -12,12 +12,18 @@ bool NetworkReceivers::add(const std::string& url, std::string& error) {
     }
     std::lock_guard lock(mutex_);
     streams_.emplace_back(std::move(*parsed.spec));
+    retired_.push_back(false);
     return true;
 }
 
 std::size_t NetworkReceivers::size() const {
     std::lock_guard lock(mutex_);
     return streams_.size();
+}
+
+void NetworkReceivers::retire(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    if (index < retired_.size()) retired_[index] = true;
 }
 
 std::vector<InputSpec> NetworkReceivers::specs() const {
@@ -40,7 +46,7 @@ bool NetworkReceivers::deliver(std::size_t index, std::span<const std::uint8_t> 
     bool ready = false;
     {
         std::lock_guard lock(mutex_);
-        if (index >= streams_.size()) return false;
+        if (index >= streams_.size() || retired_[index]) return false;
         InputStream& s = streams_[index];
         switch (s.feed(payload, ns, from)) {
         case InputStream::Fed::Picture:
@@ -66,7 +72,7 @@ bool NetworkReceivers::deliver(std::size_t index, std::span<const std::uint8_t> 
 std::size_t NetworkReceivers::pictureInputs() const {
     std::lock_guard lock(mutex_);
     std::size_t n = 0;
-    for (const InputStream& s : streams_) n += s.spec().kind != Kind::WledAudio;
+    for (std::size_t i = 0; i < streams_.size(); ++i) n += !retired_[i] && streams_[i].spec().kind != Kind::WledAudio;
     return n;
 }
 
@@ -81,8 +87,9 @@ std::vector<ReceivedPicture> NetworkReceivers::takePictures() {
 bool NetworkReceivers::expire(std::int64_t ns) {
     std::lock_guard lock(mutex_);
     bool any = false;
-    for (InputStream& s : streams_) {
-        if (s.spec().kind == Kind::WledAudio || !s.expire(ns)) continue;
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+        InputStream& s = streams_[i];
+        if (retired_[i] || s.spec().kind == Kind::WledAudio || !s.expire(ns)) continue;
         queue(s.picture(), ns);
         any = true;
     }
@@ -92,17 +99,17 @@ bool NetworkReceivers::expire(std::int64_t ns) {
 std::string NetworkReceivers::describe(std::int64_t ns) {
     std::lock_guard lock(mutex_);
     std::string line;
-    for (const InputStream& s : streams_) {
-        if (s.spec().kind == Kind::WledAudio) continue;
-        line += (line.empty() ? "" : " | ") + s.describe(ns);
+    for (std::size_t i = 0; i < streams_.size(); ++i) {
+        if (retired_[i] || streams_[i].spec().kind == Kind::WledAudio) continue;
+        line += (line.empty() ? "" : " | ") + streams_[i].describe(ns);
     }
     return line;
 }
 
 bool NetworkReceivers::soundInput() const {
     std::lock_guard lock(mutex_);
-    for (const InputStream& s : streams_)
-        if (s.spec().kind == Kind::WledAudio) return true;
+    for (std::size_t i = 0; i < streams_.size(); ++i)
+        if (!retired_[i] && streams_[i].spec().kind == Kind::WledAudio) return true;
     return false;
 }
 
@@ -113,8 +120,8 @@ std::optional<ReceivedSound> NetworkReceivers::latestSound() {
 
 std::string NetworkReceivers::describeSound(std::int64_t ns) {
     std::lock_guard lock(mutex_);
-    for (const InputStream& s : streams_)
-        if (s.spec().kind == Kind::WledAudio) return s.describe(ns);
+    for (std::size_t i = 0; i < streams_.size(); ++i)
+        if (!retired_[i] && streams_[i].spec().kind == Kind::WledAudio) return streams_[i].describe(ns);
     return {};
 }
 

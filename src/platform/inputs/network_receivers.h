@@ -27,6 +27,8 @@ public:
     // Adds an input; false with the reason when its URL is refused.
     bool add(const std::string& url, std::string& error);
     std::size_t size() const;
+    // An input given up (removed in the Outputs dialog): nothing it gets counts.
+    void retire(std::size_t index);
     std::vector<InputSpec> specs() const;
 
     // A payload that came to input `index` (from 0) at `ns` from `from`.
@@ -51,6 +53,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<InputStream> streams_;
+    std::vector<bool> retired_;
     std::deque<ReceivedPicture> waiting_;
     std::optional<ReceivedSound> sound_;
     std::function<void()> wake_;

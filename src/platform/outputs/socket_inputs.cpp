@@ -49,6 +49,7 @@ void SocketInputs::stop(std::size_t index) {
     Listener& l = *listeners_[index];
     l.stop = true;
     if (l.thread.joinable()) l.thread.join();
+    receivers_.retire(index);
 }
 
 void SocketInputs::listen(std::size_t index, Listener& l) {
