@@ -1,4 +1,4 @@
-// The window's timers 2..6 as precise QTimers.
+// The window's timers 2..8 (7 the "Network" show's, 8 sound sync's) as precise QTimers.
 #pragma once
 
 #include <QTimer>
@@ -20,7 +20,7 @@ public:
 
     void setSink(EventSink* sink) { sink_ = sink; }
 
-    // Numbers outside 2..6 are ignored.
+    // Numbers outside 2..8 are ignored.
     void setEnabled(int timer, bool enabled) override;
     void setInterval(int timer, int milliseconds) override;
 
