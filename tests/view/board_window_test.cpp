@@ -2,6 +2,7 @@
 // raw port bytes on a clock the test sets.
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QSettings>
@@ -48,6 +49,7 @@ private slots:
     void ledsStaySquareAtAnySize();
     void remembersItsPlace();
     void reportsFromAnotherThreadReachTheLine();
+    void theNetworkButtonStartsWhatItIsGiven();
 
 private:
     // Start sequence, then one scan of `lit` (bit row * 16 + column), the
@@ -240,6 +242,19 @@ void BoardWindowTest::reportsFromAnotherThreadReachTheLine() {
     QTRY_COMPARE(window_->messageLine()->text(), QStringLiteral("lampgrid: fixtures/x.led: line 3: \"abc\" is not a number"));
     window_->showMessage(QStringLiteral("second"));
     QTRY_COMPARE(window_->messageLine()->text(), QStringLiteral("second"));
+}
+
+void BoardWindowTest::theNetworkButtonStartsWhatItIsGiven() {
+    QPushButton* network = window_->networkButton();
+    QVERIFY(network);
+    QCOMPARE(network->text(), QStringLiteral("Network"));
+    QVERIFY(!network->isEnabled());
+    int started = 0;
+    window_->setNetworkShow([&started] { ++started; });
+    QVERIFY(network->isEnabled());
+    window_->show();
+    QTest::mouseClick(network, Qt::LeftButton);
+    QCOMPARE(started, 1);
 }
 
 QTEST_MAIN(BoardWindowTest)
