@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
     networkLine.start(250);
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow, &socketInputs);
     outputsDialog.attachButton(boardWindow);
-    linuxPlatform.setBeforeEnd([&outputs, &soundSync] {
+    linuxPlatform.setBeforeEnd([&outputs, &soundSync, &socketInputs] {
+        socketInputs.stopAll();
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
         soundSync.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     });

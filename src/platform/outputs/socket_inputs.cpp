@@ -23,7 +23,9 @@ std::int64_t nowNs() {
 SocketInputs::SocketInputs(inputs::NetworkReceivers& receivers, std::function<void(const std::string&)> report)
     : receivers_(receivers), report_(std::move(report)) {}
 
-SocketInputs::~SocketInputs() {
+SocketInputs::~SocketInputs() { stopAll(); }
+
+void SocketInputs::stopAll() {
     for (auto& l : listeners_) l->stop = true;
     for (auto& l : listeners_)
         if (l->thread.joinable()) l->thread.join();

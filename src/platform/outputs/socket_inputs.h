@@ -31,6 +31,8 @@ public:
     bool add(const std::string& url);
     // Stops listening on input `index` (from 0); its stream stays silent.
     void stop(std::size_t index);
+    // Stops every thread, as the program ends (it may end without unwinding).
+    void stopAll();
     // Every input added, by its index; a stopped one is no longer listened to.
     std::size_t size() const { return listeners_.size(); }
     const std::string& url(std::size_t index) const { return listeners_[index]->url; }
