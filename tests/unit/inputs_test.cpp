@@ -248,6 +248,29 @@ TEST(InputUrls, DefaultsOptionsAndRefusals) {
     }
 }
 
+TEST(InputUrls, SoundSyncOutputs) {
+    struct Case {
+        const char* url;
+        const char* host;
+        int port;
+    };
+    const Case cases[] = {{"wled-audio://", "239.0.0.1", 11988},
+                          {"wled-audio://:12000", "239.0.0.1", 12000},
+                          {"WLED-AUDIO://192.168.1.50", "192.168.1.50", 11988},
+                          {"wled-audio://[::1]:4000", "::1", 4000},
+                          {"wled-audio://node.local/", "node.local", 11988}};
+    for (const Case& c : cases) {
+        const auto p = parseSoundSyncOutputUrl(c.url);
+        ASSERT_TRUE(p.spec) << c.url << ": " << p.error;
+        EXPECT_EQ(p.spec->host, c.host) << c.url;
+        EXPECT_EQ(p.spec->port, c.port) << c.url;
+    }
+    for (const char* bad : {"wled-audio://x/1", "wled-audio://x?layout=rows", "wled-audio://x:0", "ddp://x"})
+        EXPECT_FALSE(parseSoundSyncOutputUrl(bad).spec) << bad;
+    EXPECT_TRUE(isSoundSyncUrl("Wled-Audio://"));
+    EXPECT_FALSE(isSoundSyncUrl("wled://"));
+}
+
 // Levels of a panel laid out in rows from the top left: pixel p lit when
 // `lit(p)`, in a colour whose brightest part is `level`.
 Bytes panel(bool (*lit)(int), std::uint8_t level) {
