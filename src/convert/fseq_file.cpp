@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "conversion/c_array.h"
 #include "conversion/fseq_layout.h"
@@ -27,7 +28,6 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 struct ZstdContext {
     void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
-    void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
 };
 
 // Inflates a zlib (or gzip) stream into exactly `out.size()` bytes.
@@ -340,39 +340,56 @@ bool writeFseq(const ConvertOptions& o, const std::vector<std::uint8_t>& cells, 
         return true;
     }
 
-    // Every block is compressed before the header, which holds their lengths.
+    // Every block is compressed before the header, which holds their lengths:
+    // a batch of blocks at a time, each on a thread of its own, laid out in
+    // order first. The file is the same whatever the number of threads.
     const std::vector<std::uint32_t> starts = fseqBlockStarts(h.frames, h.channels);
-    std::vector<std::vector<std::uint8_t>> blocks;
-    std::vector<std::uint8_t> plain;
-    std::unique_ptr<ZSTD_CCtx, ZstdContext> zstd;
-    if (o.compression == FseqCompression::Zstd) zstd.reset(ZSTD_createCCtx());
-    for (std::size_t b = 0; b < starts.size(); ++b) {
-        const std::uint64_t end = b + 1 < starts.size() ? starts[b + 1] : frames;
-        plain.clear();
-        for (std::uint64_t f = starts[b]; f < end; ++f) {
-            const std::uint8_t* bytes = frameBytes(f);
-            plain.insert(plain.end(), bytes, bytes + kModelChannels);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::vector<std::uint8_t>> blocks(starts.size());
+    std::vector<std::vector<std::uint8_t>> plain(threads);
+    std::vector<std::string> failures(threads);
+    for (std::size_t first = 0; first < starts.size(); first += threads) {
+        const std::size_t count = std::min<std::size_t>(threads, starts.size() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t b = first + i;
+            const std::uint64_t end = b + 1 < starts.size() ? starts[b + 1] : frames;
+            plain[i].clear();
+            for (std::uint64_t f = starts[b]; f < end; ++f) {
+                const std::uint8_t* bytes = frameBytes(f);
+                plain[i].insert(plain[i].end(), bytes, bytes + kModelChannels);
+            }
         }
-        std::vector<std::uint8_t> packed;
-        if (o.compression == FseqCompression::Zstd) {
-            packed.resize(ZSTD_compressBound(plain.size()));
-            const std::size_t n = ZSTD_compressCCtx(zstd.get(), packed.data(), packed.size(), plain.data(), plain.size(), 3);
-            if (ZSTD_isError(n)) {
-                error = std::string("cannot be compressed (zstd: ") + ZSTD_getErrorName(n) + ")";
+        auto pack = [&](std::size_t i) noexcept {
+          try {
+            const std::vector<std::uint8_t>& from = plain[i];
+            std::vector<std::uint8_t>& packed = blocks[first + i];
+            if (o.compression == FseqCompression::Zstd) {
+                packed.resize(ZSTD_compressBound(from.size()));
+                const std::size_t n = ZSTD_compress(packed.data(), packed.size(), from.data(), from.size(), 3);
+                if (ZSTD_isError(n)) failures[i] = std::string("cannot be compressed (zstd: ") + ZSTD_getErrorName(n) + ")";
+                else packed.resize(n);
+            } else {
+                uLongf n = compressBound(static_cast<uLong>(from.size()));
+                packed.resize(n);
+                if (compress2(packed.data(), &n, from.data(), static_cast<uLong>(from.size()), Z_BEST_SPEED) != Z_OK)
+                    failures[i] = "cannot be compressed (zlib)";
+                else packed.resize(n);
+            }
+          } catch (const std::bad_alloc&) {
+            failures[i] = "cannot be written: out of memory";
+          }
+        };
+        std::vector<std::thread> crew;
+        for (std::size_t i = 1; i < count; ++i) crew.emplace_back(pack, i);
+        pack(0);
+        for (std::thread& t : crew) t.join();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!failures[i].empty()) {
+                error = failures[i];
                 return false;
             }
-            packed.resize(n);
-        } else {
-            uLongf n = compressBound(static_cast<uLong>(plain.size()));
-            packed.resize(n);
-            if (compress2(packed.data(), &n, plain.data(), static_cast<uLong>(plain.size()), Z_BEST_SPEED) != Z_OK) {
-                error = "cannot be compressed (zlib)";
-                return false;
-            }
-            packed.resize(n);
+            h.blocks.push_back({starts[first + i], static_cast<std::uint32_t>(blocks[first + i].size())});
         }
-        h.blocks.push_back({starts[b], static_cast<std::uint32_t>(packed.size())});
-        blocks.push_back(std::move(packed));
     }
     const std::vector<std::uint8_t> head = buildFseqHeader(h);
     if (!write(head.data(), head.size())) return false;
