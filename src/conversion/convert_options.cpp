@@ -356,8 +356,8 @@ Sequences (.fseq, versions 1 and 2 in, 2 out; 768 channels, R G B a pixel):
   --media FILE       out: the media file the sequence plays with
   Frames last their own durations (a .led file's) or 1000 / --fps ms, in
   steps of at most 255 ms: a longer frame takes several equal steps. Read,
-  each run of equal steps is one frame with its duration in a .led file or
-  a sequence, and the step gives the rate of pictures written.
+  a sequence comes frame for frame, and its step gives the rate of what is
+  written from it.
 C out:
   --name NAME        the array's name (default from the file name)
   --order rows|columns        each row as left, right byte (default) or each

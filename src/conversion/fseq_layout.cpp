@@ -1,7 +1,6 @@
 #include "conversion/fseq_layout.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace lampgrid {
@@ -280,25 +279,6 @@ FseqTiming fseqTimingOf(const std::vector<int>& frameMs) {
         t.repeats.push_back(static_cast<std::uint32_t>(std::max(n, 1)));
     }
     return t;
-}
-
-TimedFrames framesOfSteps(const std::vector<std::uint8_t>& cells, int stepMs, int minMs, int maxMs) {
-    constexpr std::size_t kFrame = 256;
-    TimedFrames out;
-    const std::size_t steps = cells.size() / kFrame;
-    const std::int64_t longest = std::max<std::int64_t>(maxMs / std::max(stepMs, 1), 1);  // steps a frame may last
-    for (std::size_t f = 0; f < steps;) {
-        std::size_t run = 1;
-        while (f + run < steps && static_cast<std::int64_t>(run) < longest &&
-               std::memcmp(cells.data() + (f + run) * kFrame, cells.data() + f * kFrame, kFrame) == 0)
-            ++run;
-        out.cells.insert(out.cells.end(), cells.begin() + static_cast<std::ptrdiff_t>(f * kFrame),
-                         cells.begin() + static_cast<std::ptrdiff_t>((f + 1) * kFrame));
-        const std::int64_t ms = std::clamp<std::int64_t>(static_cast<std::int64_t>(run) * stepMs, minMs, maxMs);
-        out.durations.push_back(static_cast<std::uint16_t>(ms));
-        f += run;
-    }
-    return out;
 }
 
 }  // namespace lampgrid

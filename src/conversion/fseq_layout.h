@@ -130,14 +130,5 @@ struct FseqTiming {
 };
 FseqTiming fseqTimingOf(const std::vector<int>& frameMs);
 
-// The way back: steps of `stepMs` (256 cells each) as frames with their
-// durations, each run of equal steps one frame lasting as long as the run
-// (at most the longest duration a frame may have; a longer run goes on in
-// another frame).
-struct TimedFrames {
-    std::vector<std::uint8_t> cells;
-    std::vector<std::uint16_t> durations;
-};
-TimedFrames framesOfSteps(const std::vector<std::uint8_t>& cells, int stepMs, int minMs, int maxMs);
 
 }  // namespace lampgrid

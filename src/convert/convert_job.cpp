@@ -96,7 +96,7 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
 // ---- .fseq in ---------------------------------------------------------------
 
 std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
-                                            std::optional<int>* frameMs, std::vector<std::uint16_t>* durations) {
+                                            std::optional<int>* frameMs) {
     const std::string name = inputName(o);
     std::string why;
     std::optional<FseqRead> read;
@@ -112,14 +112,8 @@ std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector
         read = readFseq(file.get(), nullptr, o, why);
     }
     if (!read) return fail(name, why);
+    // Frame for frame: a sequence's steps are all one length, its rate.
     if (frameMs) *frameMs = read->stepMs;
-    if (durations) {
-        // Runs of equal steps become one frame each, lasting as long as the run.
-        TimedFrames timed = framesOfSteps(read->cells, read->stepMs, kMinFrameDuration, kMaxFrameDuration);
-        store = std::move(timed.cells);
-        *durations = std::move(timed.durations);
-        return std::nullopt;
-    }
     store = std::move(read->cells);
     return std::nullopt;
 }
@@ -679,7 +673,7 @@ std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vec
     std::optional<ConvertFailure> failure;
     if (options.text) failure = readTextInput(options, store);
     else if (options.from == FileFormat::Led) failure = readLedInput(options, store, durations);
-    else if (options.from == FileFormat::Fseq) failure = readFseqInput(options, store, frameMs, durations);
+    else if (options.from == FileFormat::Fseq) failure = readFseqInput(options, store, frameMs);
     else failure = readPictureInput(options, store);
     if (durations) durations->resize(frameCount(store), 0);
     return failure;

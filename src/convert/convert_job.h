@@ -22,8 +22,8 @@ struct ConvertFailure {
 // `frameMs`, when given, takes the input's own frame time where it has one
 // (a sequence's step).
 // With `durations`, the frames' own durations too (one per frame, 0 for
-// none): a .led file's, and a sequence's runs of equal steps, each taken as
-// one frame that lasts as long as its run.
+// none): a .led file's. A sequence is read frame for frame, a frame a step,
+// its step the rate (`frameMs`).
 std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
                                         std::optional<int>* frameMs = nullptr,
                                         std::vector<std::uint16_t>* durations = nullptr);

@@ -255,23 +255,6 @@ TEST(FseqSteps, FramesOfTheirOwnLengthsShareOneStep) {
     }
 }
 
-TEST(FseqSteps, RunsOfEqualStepsBecomeFramesWithDurations) {
-    std::vector<std::uint8_t> steps;
-    auto add = [&](std::uint8_t v, int n) {
-        for (int i = 0; i < n; ++i) steps.insert(steps.end(), 256, v);
-    };
-    add(0, 3);
-    add(1, 1);
-    add(0, 2);
-    const TimedFrames t = framesOfSteps(steps, 25, 10, 60000);
-    EXPECT_EQ(t.durations, (std::vector<std::uint16_t>{75, 25, 50}));
-    ASSERT_EQ(t.cells.size(), 3u * 256);
-    EXPECT_EQ(t.cells[256], 1);
-    // A run longer than a frame may last goes on in the next frame.
-    std::vector<std::uint8_t> still(256 * 5, 0);
-    EXPECT_EQ(framesOfSteps(still, 200, 10, 500).durations, (std::vector<std::uint16_t>{400, 400, 200}));
-}
-
 TEST(FseqBlocks, WholeBlocksOfAboutAQuarterMegabyteAtMost255) {
     EXPECT_EQ(fseqBlockStarts(10, 768), (std::vector<std::uint32_t>{0}));
     const auto starts = fseqBlockStarts(1000, 768);  // 341 frames a block

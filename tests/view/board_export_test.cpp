@@ -223,14 +223,16 @@ void BoardExportTest::sequenceReadsBackAtTheEditorsSpeed() {
     QCOMPARE(read, store_);
     QCOMPARE(frameMs, std::optional<int>(50));
 
-    // The frames' own durations are the sequence's timing, and come back.
+    // The frames' own durations are the sequence's timing: steps of 50 ms,
+    // read back frame for frame.
     window_->setExportDurations([] { return std::vector<std::uint16_t>{100, 0, 250}; });
     QVERIFY(window_->exportTo(file));
-    std::vector<std::uint16_t> durations;
-    QVERIFY(!readFrames(back, read, &frameMs, &durations));
-    QCOMPARE(read, store_);
+    QVERIFY(!readFrames(back, read, &frameMs));
+    QCOMPARE(read.size(), std::size_t{8} * kCells);
     QCOMPARE(frameMs, std::optional<int>(50));
-    QCOMPARE(durations, (std::vector<std::uint16_t>{100, 50, 250}));
+    QVERIFY(std::equal(read.begin(), read.begin() + kCells, store_.begin()));
+    QVERIFY(std::equal(read.begin() + 2 * kCells, read.begin() + 3 * kCells, store_.begin() + kCells));
+    QVERIFY(std::equal(read.begin() + 7 * kCells, read.end(), store_.begin() + 2 * kCells));
 }
 
 void BoardExportTest::takesTheStoreAsItIsAtTheMomentOfExport() {
