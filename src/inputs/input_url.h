@@ -43,7 +43,7 @@ ParsedInput parseInputUrl(std::string_view url);
 
 // wled-audio://[HOST][:PORT] as an output: sound sync packets to HOST
 // (default the group 239.0.0.1) and PORT (default 11988), as an output's
-// spec for a plain UDP transport.
+// OutputSpec for a plain UDP transport.
 outputs::ParsedOutput parseSoundSyncOutputUrl(std::string_view url);
 // Whether `url` names sound sync (wled-audio://).
 bool isSoundSyncUrl(std::string_view url);
