@@ -16,10 +16,14 @@ foreach(command lampgrid lampgrid-sim lampgrid-convert)
 endforeach()
 
 # The modules: the sound input, which lampgrid loads while it starts, and
-# the outputs' ways out, loaded when the first output opens.
+# the outputs' ways out, loaded when the first output opens. They are no
+# libraries for the dynamic linker to find, so they lie two levels below the
+# library folder: CPack gives a package with a shared object in, or one
+# folder below, /usr/lib maintainer scripts that run ldconfig, which
+# lintian rightly warns of.
 foreach(module lampgrid_sound lampgrid_transports)
   if(TARGET ${module})
-    install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lampgrid)
+    install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/lampgrid/modules)
   endif()
 endforeach()
 

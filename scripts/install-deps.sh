@@ -8,14 +8,15 @@
 #                                     package test need
 set -euo pipefail
 
-# Building and running: the compiler, Qt, KissFFT, giflib, zstd and zlib, fontconfig, the pictures and
-# font lampgrid-convert reads and draws with, a sound server for the editor to
+# Building and running: the compiler, Qt, libgpiod (the board on GPIO
+# lines), KissFFT, giflib, zstd and zlib, fontconfig, the pictures and font
+# lampgrid-convert reads and draws with, a sound server for the editor to
 # record from on a machine that has none, and `file`, which the package's
 # library check (cpack) needs.
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
-  qt6-serialport-dev
+  qt6-serialport-dev libgpiod-dev
   libkissfft-dev
   libgif-dev qt6-image-formats-plugins fonts-dejavu-core libfontconfig-dev
   libzstd-dev zlib1g-dev
@@ -24,14 +25,24 @@ run_packages=(
 )
 
 # Testing: GoogleTest and Google Benchmark, clang for fuzzing, sox for the
-# capture tests' tones, and for the package: its tools, the checks of its
-# desktop files, and an X server to see the installed window on.
+# capture tests' tones, the AVR toolchain and simavr for the bridge's
+# firmware (avrdude to flash it, gpiod's tools for the GPIO port), OLA's olad
+# as a receiver of the network outputs (with iproute2 for its network
+# namespaces and curl to read it back), and for the
+# package: its tools, the checks of its desktop files and file types
+# (xdg-mime, which asks File::MimeInfo), an X server to see the installed
+# window on, and xdotool to press its keys and to draw in the real window for
+# tests/platform/bench/drawing_refresh.py.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   sox imagemagick
+  gcc-avr avr-libc simavr libsimavr-dev avrdude gpiod
+  ola iproute2 curl
   xvfb xauth x11-utils libxcb1-dev
+  xdotool
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
+  xdg-utils libfile-mimeinfo-perl xdotool
 )
 
 packages=("${run_packages[@]}")

@@ -6,6 +6,8 @@ file(MAKE_DIRECTORY ${SCRATCH})
 file(COPY ${FIXTURES}/ DESTINATION ${SCRATCH}/fixtures)
 # Every script also checks the board's picture of each scan against the frame.
 set(ENV{LAMPGRID_SIM_CHECK_BOARD} 1)
+# Work kept on the way out goes into the scratch folder, not the home of whoever runs the tests.
+set(ENV{XDG_STATE_HOME} ${SCRATCH}/state)
 # <case>.args: the simulator's own arguments, one a line (--input URL ...).
 set(args)
 if(EXISTS ${dir}/${name}.args)
@@ -31,6 +33,18 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/actual.out 
 if(differ)
   execute_process(COMMAND diff -u ${dir}/${name}.out ${SCRATCH}/actual.out OUTPUT_VARIABLE d)
   message(FATAL_ERROR "${name}: output differs\n${d}")
+endif()
+# A script with a .err file also has its standard error checked, line for line.
+# The scratch folder is written SCRATCH there, wherever the build is.
+if(EXISTS ${dir}/${name}.err)
+  string(REPLACE "${SCRATCH}" "SCRATCH" err "${err}")
+  file(WRITE ${SCRATCH}/actual.err "${err}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/actual.err ${dir}/${name}.err
+                  RESULT_VARIABLE err_differ)
+  if(err_differ)
+    execute_process(COMMAND diff -u ${dir}/${name}.err ${SCRATCH}/actual.err OUTPUT_VARIABLE d)
+    message(FATAL_ERROR "${name}: standard error differs\n${d}")
+  endif()
 endif()
 if(IS_DIRECTORY ${dir}/${name}.files)
   file(GLOB_RECURSE expected_files RELATIVE ${dir}/${name}.files ${dir}/${name}.files/*)

@@ -17,7 +17,7 @@ FileDialogRequest animationDialog(DialogKind kind) {
 
 }  // namespace
 
-bool Form1::loadAnimationFile(const std::string& path) {
+bool Form1::loadAnimationFile(const std::string& path, std::string* refusalOut) {
     std::string refusal;
     std::optional<std::vector<std::uint8_t>> cells;
     std::vector<std::uint16_t> durations;
@@ -33,7 +33,8 @@ bool Form1::loadAnimationFile(const std::string& path) {
     // A file that fails half way must not leave half of itself in the store:
     // a later Save would write it over the user's animation.
     if (!cells) {
-        platform.system.report("lampgrid: " + path + ": not loaded: " + refusal);
+        if (refusalOut) *refusalOut = refusal;
+        else platform.system.report("lampgrid: " + path + ": not loaded: " + refusal);
         return false;
     }
     Frames.swap(*cells);
@@ -64,6 +65,8 @@ void Form1::Command18_Click() {
     controls.cmd(25).visible = true;
     for (int n : {21, 22, 23, 24}) controls.cmd(n).visible = false;
     Chitmat();
+    recoveredPath_.clear();
+    markStoreSaved();
 }
 
 void Form1::Command17_Click() {
@@ -72,31 +75,55 @@ void Form1::Command17_Click() {
     const FileDialogResult chosen = chooseFile(animationDialog(DialogKind::Open));
     if (chosen.cancelled || chosen.path.empty()) return;
     SlideshowOn = 0;
-    if (!loadAnimationFile(chosen.path)) return;
+    if (!openAnimation(chosen.path, chosen.path)) return;
+    fileKnown(chosen.path);
+    markStoreSaved();
+}
+
+bool Form1::openAnimation(const std::string& path, const std::string& caption) {
+    if (!loadAnimationFile(path)) return false;
     controls.cmd(21).visible = false;
     controls.cmd(22).visible = false;
     controls.cmd(23).visible = FrameCount > 1;
     controls.cmd(24).visible = FrameCount > 1;
     Chitmat();
     controls.cmd(26).visible = FrameCount > 1;
-    controls.caption = chosen.path;
+    controls.caption = caption;
     controls.cmd(36).visible = true;
     controls.picture1Visible = true;
+    recoveredPath_.clear();
+    return true;
 }
 
 void Form1::Command20_Click() {
     Nulreg();
     const FileDialogResult chosen = platform.dialogs.showFileDialog(animationDialog(DialogKind::Save));
     if (chosen.cancelled || chosen.path.empty()) return;
+    saveAnimationTo(chosen.path);
+}
+
+void Form1::saveAnimationTo(const std::string& path) {
     // The grid is not copied in first: the store is what gets saved.
     std::string refusal;
+    const AnimationCopy copy = animationCopy();
     const bool saved = platform.files.replaceFile(
-        chosen.path, [this](FileSink& sink) { return writeLedFile(sink, Frames, &Durations); }, refusal);
+        path, [&copy](FileSink& sink) { return writeAnimation(sink, copy); }, refusal);
     if (!saved) {
-        platform.system.report("lampgrid: " + chosen.path + ": not saved: " + refusal);
+        platform.system.report("lampgrid: " + path + ": not saved: " + refusal);
         return;
     }
-    controls.caption = chosen.path;
+    controls.caption = path;
+    fileKnown(path);
+    markStoreSaved();
+    // What was kept of this work is in its file now.
+    forgetAutosave();
+    if (!recoveredPath_.empty()) removeKept(std::exchange(recoveredPath_, std::string()));
+}
+
+Form1::AnimationCopy Form1::animationCopy() const { return AnimationCopy{Frames, Durations}; }
+
+bool Form1::writeAnimation(FileSink& sink, const AnimationCopy& copy) {
+    return writeLedFile(sink, copy.frames, &copy.durations);
 }
 
 }  // namespace lampgrid

@@ -1,6 +1,8 @@
 // Frames anywhere: insert, duplicate, delete, move, copy and paste of whole
 // frames, their durations, and frames imported from picture files. Each
 // change is one undo step holding only the frames it put in or took out.
+// Each command first ends a stroke still held on the grid, as a step of its
+// own, as clicks and undo do.
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -48,7 +50,7 @@ bool Form1::spliceFrames(const std::string& what, std::size_t at, std::size_t re
         return refuseFrames(what, "the animation would have more than " + std::to_string(kMaxStoreFrames) + " frames");
     }
     HistoryStep<Store> step;
-    step.before = StepEnds{CurFrame, FrameCount, false, {}};
+    step.before = stepEnds();
     try {
         FrameSplice splice;
         splice.at = at;
@@ -65,7 +67,7 @@ bool Form1::spliceFrames(const std::string& what, std::size_t at, std::size_t re
     }
     FrameCount = static_cast<std::int32_t>(count - removed + added);
     CurFrame = current;
-    step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.after = stepEnds();
     history_.push(std::move(step));
     showFrameState();
     return true;
@@ -73,6 +75,7 @@ bool Form1::spliceFrames(const std::string& what, std::size_t at, std::size_t re
 
 bool Form1::frameInsert() {
     const std::string what = "insert frame";
+    endStroke();
     if (const std::string why = frameRefusal(); !why.empty()) return refuseFrames(what, why);
     fitDurations();
     return spliceFrames(what, static_cast<std::size_t>(CurFrame), 0, std::vector<std::uint8_t>(kCells, 0), {0},
@@ -81,6 +84,7 @@ bool Form1::frameInsert() {
 
 bool Form1::frameDuplicate() {
     const std::string what = "duplicate frame";
+    endStroke();
     if (const std::string why = frameRefusal(); !why.empty()) return refuseFrames(what, why);
     fitDurations();
     const auto first = Frames.begin() + static_cast<std::ptrdiff_t>(frameOffset(CurFrame));
@@ -90,6 +94,7 @@ bool Form1::frameDuplicate() {
 
 bool Form1::frameDelete() {
     const std::string what = "delete frame";
+    endStroke();
     if (const std::string why = frameRefusal(); !why.empty()) return refuseFrames(what, why);
     if (FrameCount <= 1) return refuseFrames(what, "the animation has only one frame");
     fitDurations();
@@ -98,6 +103,7 @@ bool Form1::frameDelete() {
 
 bool Form1::frameMove(int from, int to) {
     const std::string what = "move frame";
+    endStroke();
     if (const std::string why = frameRefusal(); !why.empty()) return refuseFrames(what, why);
     for (int frame : {from, to}) {
         if (frame < 1 || frame > FrameCount) {
@@ -107,14 +113,14 @@ bool Form1::frameMove(int from, int to) {
     }
     fitDurations();
     HistoryStep<Store> step;
-    step.before = StepEnds{CurFrame, FrameCount, false, {}};
+    step.before = stepEnds();
     if (from != to) {
         const FrameMove move{static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - 1)};
         applyMove(move, Frames, Durations, true);
         step.frameMove = move;
     }
     CurFrame = to;
-    step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.after = stepEnds();
     // A frame put back where it was changes nothing but the current frame.
     if (step.frameMove) history_.push(std::move(step));
     showFrameState();
@@ -148,6 +154,7 @@ bool Form1::frameCopy(int first, int last) {
 
 bool Form1::framePaste() {
     const std::string what = "paste frames";
+    endStroke();
     if (const std::string why = frameRefusal(); !why.empty()) return refuseFrames(what, why);
     if (frameClipboard_.durations.empty()) return refuseFrames(what, "the frame clipboard is empty");
     fitDurations();
@@ -163,6 +170,7 @@ bool Form1::framePaste() {
 
 bool Form1::setFrameDuration(int frame, int ms) {
     const std::string what = "frame duration";
+    endStroke();
     if (const std::string why = frameRefusal(); !why.empty()) return refuseFrames(what, why);
     if (frame < 1 || frame > FrameCount) {
         return refuseFrames(what, "there is no " + frameText(frame) + " (the animation has " +
@@ -178,7 +186,7 @@ bool Form1::setFrameDuration(int frame, int ms) {
     const auto value = static_cast<std::uint16_t>(ms);
     if (Durations[index] != value) {
         HistoryStep<Store> step;
-        step.before = step.after = StepEnds{CurFrame, FrameCount, false, {}};
+        step.before = step.after = stepEnds();
         DurationsDiff diff;
         diff.sizeBefore = diff.sizeAfter = Durations.size();
         diff.changes.push_back({index, Durations[index], value});
@@ -193,6 +201,7 @@ bool Form1::setFrameDuration(int frame, int ms) {
 
 bool Form1::importFrames(const std::string& path, const std::vector<std::string>& converterOptions) {
     const std::string what = "import frames";
+    endStroke();
     if (const std::string why = frameRefusal(); !why.empty()) return refuseFrames(what, why);
     std::string refusal;
     std::optional<PictureFrames> frames = platform.pictures.importFrames(path, converterOptions, refusal);
@@ -207,6 +216,7 @@ bool Form1::importFrames(const std::string& path, const std::vector<std::string>
 
 void Form1::goToFrame(int frame) {
     if (Running != 0 || frame < 1 || frame > FrameCount) return;
+    endStroke();
     CurFrame = frame;
     showFrameState();
 }

@@ -138,6 +138,14 @@ bool LedParser::feed(const char* data, std::size_t size) {
     Line line = current_;
     bool ok = true;
     const EightLines& eight = eightLines();
+    std::uint8_t* const marks = marks_;
+    const std::size_t markBase = markBase_;
+    // A frame's letter for line n, where one of its first lines has it.
+    const auto keep = [marks, markBase](std::size_t n, char mark) {
+        const std::size_t at = markBase + n;
+        const std::size_t inFrame = at % kCells;
+        if (inFrame < kLedMarkLines) marks[at / kCells * kLedMarkLines + inFrame] = static_cast<std::uint8_t>(mark);
+    };
 
     const char* p = data;
     const char* const end = data + size;
@@ -168,6 +176,19 @@ bool LedParser::feed(const char* data, std::size_t size) {
             p += 5;
             continue;
         }
+        // The same line with a frame's letter after the digit, which ends
+        // the number.
+        if (!line.open && end - p >= 5 && p[0] == ' ' && isDigit(p[1]) && p[3] == '\r' && p[4] == '\n' &&
+            !isDigit(p[2]) && !isBlank(p[2]) && p[2] != '.' && p[2] != '\r') {
+            if (n >= count) {
+                ok = false;
+                break;
+            }
+            if (marks != nullptr) keep(n, p[2]);
+            cells[n++] = static_cast<std::uint8_t>(p[1] - '0');
+            p += 5;
+            continue;
+        }
         const char c = *p++;
         if (c == '\r') {
             const int v = valueOf(line);
@@ -175,7 +196,7 @@ bool LedParser::feed(const char* data, std::size_t size) {
                 ok = false;
                 break;
             }
-            if (line.mark != 0 && marks_ != nullptr) keepMark(n, line.mark);
+            if (line.mark != 0 && marks != nullptr) keep(n, line.mark);
             cells[n++] = static_cast<std::uint8_t>(v);
             line = Line{};
             afterCr = true;
@@ -309,13 +330,15 @@ std::size_t encodeLed(const std::uint8_t* cells, std::size_t count, const std::u
             p += encodeLed(cells + at, frameCells, p);
             continue;
         }
-        for (std::size_t i = 0; i < frameCells; ++i) {
+        const std::size_t lettered = std::min(kLedMarkLines, frameCells);
+        for (std::size_t i = 0; i < lettered; ++i) {
             const std::uint8_t v = cells[at + i];
             std::memcpy(p, t.text[v].data(), 8);
             p += t.length[v];
             // The space after the value, before CR LF.
-            if (i < kLedMarkLines) p[-3] = (*marks)[i];
+            p[-3] = (*marks)[i];
         }
+        p += encodeLed(cells + at + lettered, frameCells - lettered, p);
     }
     return static_cast<std::size_t>(p - out);
 }

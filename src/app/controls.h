@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bitmaps/canvas.h"
+#include "editor/drawing_tool.h"
 #include "grid/grid.h"
 #include "platform/platform.h"
 
@@ -65,6 +66,20 @@ private:
     int interval_ = 1000;
 };
 
+// The grid's drawing tool as the window shows it: the tool chosen, what a
+// shape would set while its button is held (a view over the grid only: the
+// cells and the store hold what is drawn), and the Text tool's box.
+struct DrawingControls {
+    DrawingTool tool = DrawingTool::Toggle;
+    bool previewShown = false;
+    bool previewLights = true;             // the shape would light its cells, or darken them
+    std::array<bool, kCells> preview{};    // the cells it would set
+    bool textBoxOpen = false;
+    int textBoxCell = 0;                   // where the text's top left goes
+
+    friend bool operator==(const DrawingControls&, const DrawingControls&) = default;
+};
+
 inline constexpr int kCommandCount = 39;  // Command1..Command39 (there is no Command38)
 
 inline bool commandExists(int n) { return n >= 1 && n <= kCommandCount && n != 38; }
@@ -80,6 +95,7 @@ struct Controls {
     std::array<Timer, 9> timer;                     // index = N of TimerN; 2..8 used
     // The cells Image2(0..255): visible means lit.
     std::array<bool, kCells> cell{};
+    DrawingControls drawing;
 
     Controls();
     Button& cmd(int n) { return command[n]; }

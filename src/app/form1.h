@@ -9,6 +9,7 @@
 //   playback/form1_playback.cpp  Start/Stop, playback step, speed, "Matrix off"
 //   playback/form1_slideshow.cpp "Slideshow", Pattern
 //   editor/form1_paint.cpp       painting with the mouse
+//   editor/form1_drawing.cpp     the drawing tools and "Paste picture"
 //   editor/form1_tools.cpp       the twelve picture tools
 //   shows/form1_random.cpp       random show
 //   shows/form1_clocks.cpp       digital and analog clock
@@ -19,17 +20,22 @@
 //   animation/form1_frames.cpp   frames anywhere: insert, duplicate, delete,
 //                                move, copy and paste; durations; import
 //   app/form1_keys.cpp           keys and files dropped on the window
+//   animation/form1_kept.cpp     the changed mark, save in place, work kept on the way out
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/controls.h"
+#include "app/key_bindings.h"
+#include "editor/drawing_tool.h"
 #include "editor/history.h"
 #include "platform/network.h"
+#include "editor/shapes.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
 #include "shows/sound_sync.h"
@@ -48,6 +54,9 @@ public:
     // A click on the "Peak" box toggles it.
     void clickCheck1();
     void Image3_MouseMove(int button, int shift, float x, float y);
+    // A press starts a stroke or a shape of the drawing tool; as with the
+    // release, the cell is the one of the last move.
+    void Image3_MouseDown(int button, int shift, float x, float y);
     void Image3_MouseUp(int button, int shift, float x, float y);
     void timerStep(int timer) override;
     // Pictures have come from the network inputs.
@@ -64,6 +73,11 @@ public:
     // A file dropped on the window (or named on the command line): true when
     // it was taken, as a click on the control that opens its kind of file.
     bool dropFile(const std::string& path);
+    // A file named on the command line, dropped on one of the program's
+    // windows or handed over by a second copy: as dropFile, and a picture
+    // while "BMP" is not offered becomes new frames after the current one
+    // (as "Import frames…" with the converter's defaults), said when refused.
+    bool openFile(const std::string& path);
 
     // Undo and redo of the changes to the store; they do nothing while a
     // show runs or the matrix is off.
@@ -99,6 +113,44 @@ public:
     void goToFrame(int frame);
     // How long frame `frame` shows in playback: its own duration, else FrameInterval.
     int frameShowTime(int frame) const;
+    // ---- drawing tools ----
+    // Each is refused, with a line to the user, while a show runs or the
+    // matrix is off, and then changes nothing; false when refused.
+    bool chooseTool(DrawingTool tool);
+    // The Text tool's box: its text stamped with Enter, or Esc.
+    bool enterText(const std::string& text);
+    void cancelText();
+    // "Paste picture": the clipboard's picture becomes the current frame.
+    bool pastePicture();
+    // ---- the work and its file ----
+    // Whether the store differs from what was last loaded, saved or made by
+    // New: every change the history records sets it, and undo or redo back
+    // to that point clears it.
+    bool changed() const;
+    // The title of one of the program's windows that show the work: the
+    // window's name, the work's file and whether it has changed ("LED board
+    // — walk.led (changed)").
+    std::string workTitle(const std::string& window) const;
+    // Save straight to the file the work was last loaded from or saved to,
+    // while the caption names it; otherwise Save with its dialog. Only while
+    // "Save file" is offered.
+    void saveInPlace();
+    // Opens the work kept last (on the way out, or by the automatic save),
+    // as Load opens a file, with the caption naming the file it came from.
+    // False when nothing is kept or "Load file" is not offered.
+    bool openKeptWork();
+    // The step of the automatic save: a copy of changed work, written aside.
+    void autosaveStep();
+
+    // What Save writes, as a copy that can be written on another thread.
+    // Everything that the .led file holds goes in here.
+    struct AnimationCopy {
+        std::vector<std::uint8_t> frames;
+        std::vector<std::uint16_t> durations;  // one per frame, 0 for none
+    };
+    AnimationCopy animationCopy() const;
+    // The one writer of Save, save in place, the kept and the automatic saves.
+    static bool writeAnimation(FileSink& sink, const AnimationCopy& copy);
 
     // ---- shared routines ----
     void Zapmat();
@@ -118,8 +170,8 @@ public:
     // The reading steps shared by "Load file" and Pattern: reads the .led
     // file at `path` into the store, with CurFrame 1 and the frame label.
     // All or nothing: when the file cannot be read, nothing changes and the
-    // result is false.
-    bool loadAnimationFile(const std::string& path);
+    // result is false, and why is reported, or, given `refusal`, put there.
+    bool loadAnimationFile(const std::string& path, std::string* refusal = nullptr);
     // Writes Label2 as CurFrame "/" FrameCount.
     void showFrameLabel();
     // Lights or darkens all 256 cells of the grid.
@@ -209,6 +261,7 @@ public:
 
     // Editor.
     int MouseCell = 0;
+    DrawingTool Tool = DrawingTool::Toggle;
     int AllSet = 0;
     std::array<std::uint8_t, kCells> ClipBuf{};
 
@@ -300,6 +353,80 @@ private:
     // The spectrum's bands from sound sync packets: true when they stand in
     // for the sound input (the levels are then set).
     bool bandsFromNetwork();
+    // A key of the frame commands; false when it did nothing.
+    bool frameKey(KeyAction action);
+
+    // ---- drawing tools ----
+    // A stroke or shape from its press to its release: one undo step.
+    struct Stroke {
+        bool active = false;
+        bool lights = true;
+        int anchor = 0;
+        int last = 0;
+        std::int32_t frame = 1;
+        UndoCapture capture;
+    };
+    Stroke stroke_;
+    bool textLights_ = true;
+    // Whether the last pointer move was over the grid's cells themselves.
+    // Before the first move the pointer counts as over cell 0, as MouseCell does.
+    bool pointerOnGrid_ = true;
+    // Why drawing is refused now, or nothing.
+    const char* drawingRefusal() const;
+    // Ends the stroke under way, if any, as its release would without
+    // setting anything more: a click or a key comes between.
+    void endStroke();
+    void continueStroke();
+    void toolRelease(int button);
+    void finishStroke();
+    // Sets the cells of `mask` lit or dark in the grid and the current frame.
+    void drawCells(const CellMask& mask, bool lit);
+    // Sets them as one undo step.
+    void drawCellsAsStep(const CellMask& mask, bool lit);
+    CellMask strokeShape(int to) const;
+    void showDrawing();
+    StepEnds stepEnds() const;
+    // Whether a change still under way has changed the store so far.
+    bool captureChanged(const UndoCapture& capture) const;
+
+    // ---- the work's file ----
+    // The files the store was loaded from or saved to in this run: Ctrl+S
+    // saves to the one the caption names.
+    std::vector<std::string> knownFiles_;
+    std::string slideshowCaption_;  // the caption a slideshow set last
+    bool markPending_ = false;      // a mark that waits for the click's step
+    std::string recoveredPath_;     // the kept file the store was opened from
+    // What the jobs aside share: they run one after another, on one thread
+    // of their own or, in the simulator, on the window's, so nothing here
+    // needs a lock.
+    struct KeptState {
+        std::string autosave;  // this run's latest automatic save
+        std::string kept;      // what the way out wrote, or
+        std::string refusal;   // why it could not
+    };
+    std::shared_ptr<KeptState> kept_ = std::make_shared<KeptState>();
+    // The history's version the last automatic save was made at.
+    std::optional<std::uint64_t> autosavedVersion_;
+    void forgetAutosave();
+    static std::string writeKept(Files& files, const std::string& folder, const std::string& stamp,
+                                 const std::string& original, const AnimationCopy& copy, std::string& refusal);
+    // The store is what its file holds now (after a Load, Save or New).
+    void markStoreSaved();
+    void fileKnown(const std::string& path);
+    // The file the caption names, when Ctrl+S may save to it; else empty.
+    std::string fileInPlace() const;
+    // Save's steps after its dialog.
+    void saveAnimationTo(const std::string& path);
+    // Load's steps after its dialog, with the caption it leaves.
+    bool openAnimation(const std::string& path, const std::string& caption);
+    // Writes the work into the kept folder under a new name; the path, or
+    // empty (with why in `refusal`).
+    std::string keepCopy(AnimationCopy copy, std::string& refusal);
+    void removeKept(const std::string& path);
+    // The way out with changed work: kept, and the automatic save removed.
+    void keepUnsavedWork();
+    // At start: what earlier runs kept, in the message line.
+    void reportKeptWork();
 
     // A path a dropped file answers the next file dialog with.
     std::optional<std::string> droppedPath_;
@@ -315,7 +442,10 @@ private:
     void stopShow();
     // Pattern's steps for the entry PlayIndex selects; false, with the store
     // as it was, when that entry's file cannot be read.
-    bool openPlaylistEntry();
+    bool openPlaylistEntry(std::string& refusal);
+    // The entry a slideshow could not read, said once for each list opened.
+    void entryUnreadable(int index, const std::string& file, const std::string& refusal, const std::string& outcome);
+    bool entryComplained_ = false;
     // The playback step's hand-over to the next entry of the playlist.
     void playNextEntry();
 };

@@ -3,6 +3,9 @@
 namespace lampgrid {
 
 void Form1::clickCommand(int n) {
+    // A key's click can come while a button is held over the grid: the
+    // stroke ends before it, as its own step.
+    endStroke();
     const ClickRecord record = beginClickRecord(n);
     switch (n) {
     case 1: Command1_Click(); break;
@@ -46,6 +49,8 @@ void Form1::clickCommand(int n) {
     default: break;
     }
     endClickRecord(record);
+    // A Load or New is a step of its own; the mark goes after it.
+    if (markPending_ && !click_.active && !run_.active) markStoreSaved();
 }
 
 void Form1::clickCheck1() { controls.check1.checked = !controls.check1.checked; }
@@ -57,8 +62,9 @@ void Form1::timerStep(int timer) {
     case 4: Timer4_Timer(); break;
     case 5: Timer5_Timer(); break;
     case 6: Timer6_Timer(); break;
-    case 7: Timer7_Timer(); break;
-    case 8: Timer8_Timer(); break;
+    case kNetworkTimer: Timer7_Timer(); break;
+    case kSoundSyncTimer: Timer8_Timer(); break;
+    case kAutosaveTimer: autosaveStep(); break;
     default: break;
     }
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "animation/kept_work.h"
 #include "app/form1.h"
 
 #ifndef LAMPGRID_ABOUT_ADDRESS
@@ -12,7 +13,7 @@ namespace lampgrid {
 const char* const Form1::kAboutAddress = LAMPGRID_ABOUT_ADDRESS;
 
 Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0), Durations(1, 0) {
-    for (int n = 2; n <= 8; ++n) controls.timer[n].attach(&platform.timers, n);
+    for (int n = 2; n <= kSoundSyncTimer; ++n) controls.timer[n].attach(&platform.timers, n);
 }
 
 void Form1::Form_Load() {
@@ -55,13 +56,21 @@ void Form1::Form_Load() {
     }
     // The spectrum goes out as sound sync for as long as sound is recorded.
     if (soundOutput) {
-        controls.timer[8].setInterval(kSoundSyncMs);
-        controls.timer[8].setEnabled(true);
+        controls.timer[kSoundSyncTimer].setInterval(kSoundSyncMs);
+        controls.timer[kSoundSyncTimer].setEnabled(true);
     }
+
+    // Changed work is copied aside now and then, so that a crash or a kill
+    // loses little of it; what earlier runs kept is offered.
+    platform.timers.setInterval(kAutosaveTimer, kAutosaveIntervalMs);
+    platform.timers.setEnabled(kAutosaveTimer, true);
+    reportKeptWork();
 }
 
 void Form1::Form_Unload() {
     Nulreg();
+    // Closing asks nothing: work that is not saved is kept instead.
+    keepUnsavedWork();
     platform.system.endProgram();
 }
 

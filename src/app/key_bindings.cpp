@@ -1,5 +1,7 @@
 #include "app/key_bindings.h"
 
+#include "editor/drawing_tool.h"
+
 namespace lampgrid {
 
 namespace {
@@ -7,7 +9,9 @@ namespace {
 constexpr KeyBinding kBindings[] = {
     {"Ctrl+O", KeyAction::Click, {17, 0}},
     {"Ctrl+N", KeyAction::Click, {18, 0}},
-    {"Ctrl+S", KeyAction::Click, {20, 0}},
+    {"Ctrl+S", KeyAction::SaveInPlace, {20, 0}},
+    {"Ctrl+Shift+S", KeyAction::Click, {20, 0}},
+    {"Ctrl+Shift+R", KeyAction::OpenKept, {17, 0}},
     {"Ctrl+Z", KeyAction::Undo, {0, 0}},
     {"Ctrl+Shift+Z", KeyAction::Redo, {0, 0}},
     {"Ctrl+Y", KeyAction::Redo, {0, 0}},
@@ -49,6 +53,23 @@ constexpr KeyBinding kBindings[] = {
     {"Ctrl+E", KeyAction::Click, {36, 0}},
     {"F1", KeyAction::Click, {39, 0}},
     {"Ctrl+Q", KeyAction::Close, {0, 0}},
+    {"Shift+Ins", KeyAction::FrameInsert, {0, 0}},
+    {"Ctrl+D", KeyAction::FrameDuplicate, {0, 0}},
+    {"Shift+Del", KeyAction::FrameDelete, {0, 0}},
+    {"Ctrl+PgUp", KeyAction::FrameEarlier, {0, 0}},
+    {"Ctrl+PgDown", KeyAction::FrameLater, {0, 0}},
+    {"Ctrl+Alt+C", KeyAction::FrameCopy, {0, 0}},
+    {"Ctrl+Alt+V", KeyAction::FramePaste, {0, 0}},
+    // The grid's drawing tools, and a picture from the clipboard.
+    {"O", KeyAction::Tool, {static_cast<int>(DrawingTool::Toggle), 0}},
+    {"D", KeyAction::Tool, {static_cast<int>(DrawingTool::Pencil), 0}},
+    {"L", KeyAction::Tool, {static_cast<int>(DrawingTool::Line), 0}},
+    {"R", KeyAction::Tool, {static_cast<int>(DrawingTool::Rect), 0}},
+    {"Shift+R", KeyAction::Tool, {static_cast<int>(DrawingTool::FilledRect), 0}},
+    {"E", KeyAction::Tool, {static_cast<int>(DrawingTool::Ellipse), 0}},
+    {"G", KeyAction::Tool, {static_cast<int>(DrawingTool::Fill), 0}},
+    {"T", KeyAction::Tool, {static_cast<int>(DrawingTool::Text), 0}},
+    {"Ctrl+Shift+V", KeyAction::PastePicture, {0, 0}},
     {"N", KeyAction::Network, {0, 0}},
     {"Ctrl+R", KeyAction::Record, {0, 0}},
 };
@@ -61,10 +82,26 @@ const KeyBinding* findKeyBinding(std::string_view key) {
     return nullptr;
 }
 
+std::string keysOfTool(DrawingTool tool) {
+    std::string keys;
+    for (const KeyBinding& b : kBindings) {
+        if (b.action != KeyAction::Tool || b.controls[0] != static_cast<int>(tool)) continue;
+        if (!keys.empty()) keys += ", ";
+        keys += b.key;
+    }
+    return keys;
+}
+
+std::string keysOfPastePicture() {
+    for (const KeyBinding& b : kBindings)
+        if (b.action == KeyAction::PastePicture) return std::string(b.key);
+    return "";
+}
+
 std::string keysOfControl(int control) {
     std::string keys;
     for (const KeyBinding& b : kBindings) {
-        if (b.action != KeyAction::Click || control == 0) continue;
+        if ((b.action != KeyAction::Click && b.action != KeyAction::SaveInPlace) || control == 0) continue;
         if (b.controls[0] != control && b.controls[1] != control) continue;
         if (!keys.empty()) keys += ", ";
         keys += b.key;

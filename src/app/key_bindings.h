@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "editor/drawing_tool.h"
+
 namespace lampgrid {
 
 enum class KeyAction {
@@ -16,6 +18,19 @@ enum class KeyAction {
     Undo,
     Redo,
     Close,     // as the window's close box
+    // The frame commands, on the current frame; nothing while a show runs
+    // or the matrix is off.
+    FrameInsert,
+    FrameDuplicate,
+    FrameDelete,
+    FrameEarlier,  // moves the current frame one place earlier
+    FrameLater,
+    FrameCopy,
+    FramePaste,
+    Tool,      // chooses the drawing tool numbered in controls[0] (a DrawingTool)
+    PastePicture,
+    SaveInPlace,  // save to the work's own file; where it has none, as the click
+    OpenKept,  // open the work kept last, while the click's control is shown
     Network,   // starts the "Network" show
     Record,    // records while the "Network" show runs, or stops recording
 };
@@ -37,5 +52,9 @@ const KeyBinding* findKeyBinding(std::string_view key);
 // The keys that click `control`, for its tooltip: "Ctrl+O", "+, =", or ""
 // for a control without a key.
 std::string keysOfControl(int control);
+
+// The keys of a drawing tool, and of "Paste picture", for their tooltips.
+std::string keysOfTool(DrawingTool tool);
+std::string keysOfPastePicture();
 
 }  // namespace lampgrid

@@ -29,6 +29,8 @@ int frameMilliseconds(double fps) { return static_cast<int>(roundHalfEven(1000.0
 
 int gifDelayCentiseconds(double fps) { return std::max(1, static_cast<int>(roundHalfEven(100.0 / fps))); }
 
+int gifDelayOfDuration(int ms) { return std::max(1, static_cast<int>(roundHalfEven(ms / 10.0))); }
+
 namespace {
 
 std::string upper(const std::string& name) {
@@ -58,8 +60,19 @@ std::string cArrayOpening(const CArrayLayout& layout, std::int64_t frames) {
     if (layout.header) text += "#ifndef " + macro + "_H\n#define " + macro + "_H\n";
     text += "\n#include <stdint.h>\n\n";
     text += "#define " + macro + "_FRAMES " + std::to_string(frames) + "\n";
-    text += "#define " + macro + "_FRAME_MS " + std::to_string(layout.frameMs) + "\n\n";
-    const std::string declaration = "const uint8_t " + layout.name + "[" + macro + "_FRAMES][32]";
+    if (layout.frameTimes.empty()) {
+        text += "#define " + macro + "_FRAME_MS " + std::to_string(layout.frameMs) + "\n\n";
+    } else {
+        text += "/* The frames show for different times: " + macro + "_FRAME_MS[f] is frame f's, in ms. */\n\n";
+    }
+    // In a header the array is static, so that any number of files may
+    // include it and still link; unused, it draws no warning.
+    std::string declaration = "const uint8_t " + layout.name + "[" + macro + "_FRAMES][32]";
+    if (layout.header) {
+        text += "#if defined(__GNUC__) || defined(__clang__)\n#define " + macro +
+                "_UNUSED __attribute__((unused))\n#else\n#define " + macro + "_UNUSED\n#endif\n\n";
+        declaration = "static " + declaration + " " + macro + "_UNUSED";
+    }
     text += "#ifdef __AVR__\n#include <avr/pgmspace.h>\n" + declaration + " PROGMEM = {\n#else\n" + declaration +
             " = {\n#endif\n";
     return text;
@@ -91,6 +104,17 @@ std::size_t cArrayFrame(const std::uint8_t* cells, std::int64_t index, const CAr
 
 std::string cArrayClosing(const CArrayLayout& layout) {
     std::string text = "};\n";
+    if (!layout.frameTimes.empty()) {
+        const std::string macro = upper(layout.name);
+        std::string declaration = "const uint16_t " + macro + "_FRAME_MS[" + macro + "_FRAMES]";
+        if (layout.header) declaration = "static " + declaration + " " + macro + "_UNUSED";
+        text += "\n#ifdef __AVR__\n" + declaration + " PROGMEM = {\n#else\n" + declaration + " = {\n#endif\n";
+        for (std::size_t f = 0; f < layout.frameTimes.size(); ++f) {
+            text += (f % 12 == 0 ? "  " : " ") + std::to_string(layout.frameTimes[f]) + ",";
+            if (f % 12 == 11 || f + 1 == layout.frameTimes.size()) text += "\n";
+        }
+        text += "};\n";
+    }
     if (layout.header) text += "\n#endif\n";
     return text;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "conversion/convert_options.h"
 
@@ -23,6 +24,9 @@ std::array<std::uint8_t, 32> packFrame(const std::uint8_t* cells, ByteOrder orde
 // and in the hundredths of a second a GIF counts (at least 1).
 int frameMilliseconds(double fps);
 int gifDelayCentiseconds(double fps);
+// A frame's own duration in milliseconds as a GIF's delay, rounded halves
+// to even (at least 1).
+int gifDelayOfDuration(int ms);
 
 struct CArrayLayout {
     std::string name;   // a C identifier
@@ -30,6 +34,9 @@ struct CArrayLayout {
     ByteOrder order = ByteOrder::Rows;
     BitOrder bitOrder = BitOrder::LsbFirst;
     int frameMs = 303;
+    // Each frame's time when the frames show for different times: then
+    // NAME_FRAME_MS is an array of them instead of one define.
+    std::vector<int> frameTimes;
 };
 
 // The most bytes cArrayFrame writes.

@@ -90,6 +90,25 @@ bool writesFormat(FileFormat format) {
            format == FileFormat::H || format == FileFormat::C || format == FileFormat::Fseq;
 }
 
+// The keywords of C (up to C23) and C++ (up to C++20): the array is
+// compiled as either, so neither kind may name it.
+constexpr std::array<std::string_view, 109> kKeywords{
+    "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32", "_Decimal64",
+    "_Generic", "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local", "alignas", "alignof", "and", "and_eq",
+    "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch", "char", "char16_t", "char32_t", "char8_t",
+    "class", "co_await", "co_return", "co_yield", "compl", "concept", "const", "const_cast", "consteval", "constexpr",
+    "constinit", "continue", "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
+    "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline", "int", "long",
+    "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private",
+    "protected", "public", "register", "reinterpret_cast", "requires", "restrict", "return", "short", "signed",
+    "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local",
+    "throw", "true", "try", "typedef", "typeid", "typename", "typeof", "typeof_unqual", "union", "unsigned", "using",
+    "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+
+bool isCKeyword(std::string_view name) {
+    return std::find(kKeywords.begin(), kKeywords.end(), name) != kKeywords.end();
+}
+
 bool isCIdentifier(std::string_view name) {
     if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
@@ -108,6 +127,8 @@ std::string cNameFromPath(std::string_view path) {
     }
     if (name.empty()) return "animation";
     if (name[0] >= '0' && name[0] <= '9') name.insert(0, 1, '_');
+    // A file called int.h still gives an array that compiles.
+    if (isCKeyword(name)) name += '_';
     return name;
 }
 
@@ -126,7 +147,7 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
     std::vector<std::string> files;
     std::optional<FileFormat> from, to;
     bool fit = false, crop = false, named = false;
-    auto fail = [](std::string message) { return ParsedCommand{std::nullopt, std::move(message)}; };
+    auto fail = [](std::string message) { return ParsedCommand{std::nullopt, std::move(message), {}}; };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -146,7 +167,11 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
         }
         if (option == "--help" || option == "-h") {
             o.help = true;
-            return {o, {}};
+            return {o, {}, {}};
+        }
+        if (option == "--version") {
+            o.version = true;
+            return {o, {}, {}};
         }
         if (option == "--sheet" || option == "--fit" || option == "--crop") {
             if (value) return fail(option + " takes no value");
@@ -230,6 +255,7 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
             else return fail("--bit-order: '" + v + "' is neither lsb-first nor msb-first");
         } else if (option == "--name") {
             if (!isCIdentifier(v)) return fail("--name: '" + v + "' is not a C identifier");
+            if (isCKeyword(v)) return fail("--name: '" + v + "' is a keyword of C or C++");
             o.name = v;
             named = true;
         } else if (option == "--font") {
@@ -270,7 +296,9 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
         } else if (const auto f = formatOfExtension(o.input)) {
             o.from = *f;
         } else {
-            return fail(o.input + ": unknown input format (name it with --from)");
+            ParsedCommand unknown = fail(o.input + ": unknown input format (name it with --from)");
+            unknown.unknownInput = o.input;
+            return unknown;
         }
         if (!readsFormat(o.from)) return fail(o.input + ": cannot read C source; inputs are .led and pictures");
     }
@@ -290,7 +318,15 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
         else if (!o.input.empty() && o.input != "-") o.name = cNameFromPath(o.input);
         else o.name = "animation";
     }
-    return {o, {}};
+    return {o, {}, {}};
+}
+
+int sheetColumns(std::int64_t frames, int requested) {
+    if (requested > 0) return requested;
+    if (frames <= 64) return 8;
+    int columns = static_cast<int>(std::sqrt(static_cast<double>(frames)));
+    while (std::int64_t{columns} * columns < frames) ++columns;
+    return columns;
 }
 
 ParsedCommand parseImportOptions(const std::vector<std::string>& options) {
@@ -301,7 +337,7 @@ ParsedCommand parseImportOptions(const std::vector<std::string>& options) {
         const std::string option = arg.substr(0, arg.find('='));
         if (std::find(kImport.begin(), kImport.end(), option) == kImport.end()) {
             return {std::nullopt, "unknown option " + arg + " (frames are imported with --fit, --crop, --lit dark|light, "
-                                  "--sheet and --columns N)"};
+                                  "--sheet and --columns N)", {}};
         }
         args.push_back(arg);
         // A value after the option is taken here, so that it is never read as a file.
@@ -324,9 +360,19 @@ sheets, C arrays and light-show sequences, and makes scrolling text. Formats
 follow the file names' extensions; "-" is standard input or output, with
 --from / --to FORMAT.
 
-Inputs:  .led, .gif (every frame), .png, .bmp, .jpg, .webp, .fseq
+Inputs:  .led, .gif (every frame), .png, .bmp, .jpg, .webp (every frame), .fseq
 Outputs: .led, .gif, .png (sprite sheet), .h / .c (C array), .fseq
 
+Frames keep their own durations: a GIF's delays become a .led file's
+durations and the GIF's delays again (--fps only for frames without one);
+a C array gets NAME_FRAME_MS as an array when the frames' times differ.
+The LED-style GIFs this tool writes read back as their frames.
+
+Formats:
+  --from FORMAT      read the input as FORMAT: led, gif, png, bmp, jpg, jpeg
+                     or webp (needed for standard input, or a name without
+                     its extension)
+  --to FORMAT        write the output as FORMAT: led, gif, png, h or c
 Pictures in:
   --sheet            cut the picture into 16 x 16 tiles, left to right, top
                      to bottom, one frame each (a PNG with a Frames text is
@@ -336,15 +382,18 @@ Pictures in:
   --fit              scale a picture that is not 16 x 16 to fit, centred
   --crop             take its top-left 16 x 16; uncovered cells are dark
 Text in:
-  --text TEXT        scroll TEXT (UTF-8) from right to left
+  --text TEXT        scroll TEXT (UTF-8) across the cells, in from the
+                     right (from the left for right-to-left text)
   --font FAMILY      an installed font (default: bold sans filling 16 rows)
   --step N           columns moved per frame (default 1)
 Pictures out:
-  --fps RATE         frames per second, 0.1 to 100 (default 3.3)
+  --fps RATE         frames per second, 0.1 to 100 (default 3.3), for the
+                     frames without a duration; a GIF delay it gives is none
   --style leds|pixels  round LEDs (default) or one pixel per cell, black lit
   --scale N          pixels per LED (default 8)
   --on / --off #RRGGBB  colours of lit and dark LEDs
-  --columns N        tiles a row of a PNG sheet (default 8)
+  --columns N        tiles a row of a PNG sheet (default 8, and for more
+                     than 64 frames as many as keep the sheet square)
 Sequences (.fseq, versions 1 and 2 in, 2 out; 768 channels, R G B a pixel):
   --layout rows|serpentine    how the panel's lines run (default rows)
   --start top-left|top-right|bottom-left|bottom-right  its first pixel
@@ -359,12 +408,15 @@ Sequences (.fseq, versions 1 and 2 in, 2 out; 768 channels, R G B a pixel):
   a sequence comes frame for frame, and its step gives the rate of what is
   written from it.
 C out:
-  --name NAME        the array's name (default from the file name)
+  --name NAME        the array's name, a C identifier that is not a keyword
+                     (default from the file name)
   --order rows|columns        each row as left, right byte (default) or each
                               column as top, bottom byte
   --bit-order lsb-first|msb-first  bit 0 is the leftmost or topmost cell
                                    (default), or bit 7 is
-  --help             show this text
+Other:
+  -h, --help         show this text
+  --version          show the version
 
 Exit status: 0 done, 1 a file could not be read or written, 2 a wrong
 command line.

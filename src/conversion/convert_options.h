@@ -27,6 +27,7 @@ enum class BitOrder { LsbFirst, MsbFirst };
 
 struct ConvertOptions {
     bool help = false;
+    bool version = false;
     std::string input;                 // a path or "-"; empty with --text
     std::optional<std::string> text;   // UTF-8
     std::string output;                // a path or "-"
@@ -37,7 +38,7 @@ struct ConvertOptions {
     int scale = 8;                     // pixels per LED
     std::uint32_t on = 0xFF2818;       // 0xRRGGBB
     std::uint32_t off = 0x3A1010;
-    int columns = 8;                   // tiles a row of a sheet
+    int columns = 0;                   // tiles a row of a sheet; 0: sheetColumns chooses
     bool sheet = false;
     LitBy lit = LitBy::Dark;
     Placement placement = Placement::Refuse;
@@ -61,6 +62,9 @@ struct ConvertOptions {
 struct ParsedCommand {
     std::optional<ConvertOptions> options;
     std::string error;
+    // With an input whose format its name does not tell: that input, which
+    // may not be a file at all (a folder has no extension either).
+    std::string unknownInput;
 };
 
 // `args` without the program's own name.
@@ -84,6 +88,14 @@ bool writesFormat(FileFormat format);
 // extension, every other character an underscore, a leading digit prefixed.
 std::string cNameFromPath(std::string_view path);
 bool isCIdentifier(std::string_view name);
+// Whether `name` is a keyword of C or C++, which no array may be called.
+bool isCKeyword(std::string_view name);
+
+// Tiles a row of a PNG sheet of `frames` frames: `requested` when given
+// (above 0), else 8 up to 64 frames, and beyond that as many as keep the
+// sheet square, so that a long animation does not make a sheet thousands of
+// tiles tall that picture tools refuse to open.
+int sheetColumns(std::int64_t frames, int requested);
 
 // "#RRGGBB" or "RRGGBB" as 0xRRGGBB.
 std::optional<std::uint32_t> parseColour(std::string_view text);

@@ -1,8 +1,11 @@
 #include "conversion/frame_pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 #include "grid/grid.h"
 #include "matrix/rounding.h"
@@ -122,6 +125,102 @@ FramePainter::FramePainter(PictureStyle style, int scale, std::uint32_t on, std:
             coverage_[static_cast<std::size_t>(y) * scale_ + x] = static_cast<std::uint8_t>(level);
         }
     }
+    // The pixel or pixels at the LED's centre show its own colour, as large
+    // LEDs do anyway: at a scale of 1 or 2 the edge's share of a pixel would
+    // otherwise mix every LED with the board.
+    const int low = (scale_ - 1) / 2, high = scale_ / 2;
+    for (int y = low; y <= high; ++y) {
+        for (int x = low; x <= high; ++x) coverage_[static_cast<std::size_t>(y) * scale_ + x] = kLevels;
+    }
+}
+
+std::uint32_t FramePainter::ledShade(std::uint32_t colour, int level) {
+    return level == 0 ? kBoardColour : mix(kBoardColour, colour, level);
+}
+
+namespace {
+
+// The most covered pixel of a cell at `scale`, and its level.
+std::pair<std::size_t, int> mostCovered(const std::vector<std::uint8_t>& coverage) {
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < coverage.size(); ++i)
+        if (coverage[i] > coverage[at]) at = i;
+    return {at, coverage.empty() ? 0 : coverage[at]};
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> ledDrawingColours(const ArgbImage& picture) {
+    const int side = picture.width;
+    if (side != picture.height || side % kSide != 0) return std::nullopt;
+    const int scale = side / kSide;
+    if (scale < 2 || scale > 64 || picture.pixels.size() != static_cast<std::size_t>(side) * side) return std::nullopt;
+    const FramePainter painter(PictureStyle::Leds, scale, 0, 0);
+    const std::vector<std::uint8_t>& coverage = painter.coverage();
+    const auto [centre, top] = mostCovered(coverage);
+    if (top == 0) return std::nullopt;
+    std::vector<std::uint32_t> colours(kCells);
+    const auto s = static_cast<std::size_t>(scale);
+    for (int cell = 0; cell < kCells; ++cell) {
+        const std::size_t x0 = static_cast<std::size_t>(cell % kSide) * s;
+        const std::size_t y0 = static_cast<std::size_t>(cell / kSide) * s;
+        auto pixel = [&](std::size_t i) { return picture.pixels[(y0 + i / s) * static_cast<std::size_t>(side) + x0 + i % s]; };
+        const std::uint32_t key = pixel(centre);
+        if ((key >> 24) != 0xFF) return std::nullopt;
+        // The shade of each level, as the first pixel of that level shows it.
+        std::array<std::uint32_t, 8> shade{};
+        std::array<bool, 8> seen{};
+        for (std::size_t i = 0; i < coverage.size(); ++i) {
+            const std::uint32_t px = pixel(i);
+            const int level = coverage[i];
+            if ((px >> 24) != 0xFF) return std::nullopt;
+            const std::uint32_t rgb = px & 0xFFFFFFu;
+            if (level == 0 && rgb != kBoardColour) return std::nullopt;
+            if (!seen[level]) {
+                seen[level] = true;
+                shade[level] = rgb;
+            } else if (shade[level] != rgb) {
+                return std::nullopt;
+            }
+        }
+        // Where the LED covers some pixel whole, that pixel is its colour
+        // and every other level is the shade of it.
+        if (top == 7) {
+            for (int level = 1; level < 8; ++level)
+                if (seen[level] && shade[level] != FramePainter::ledShade(key & 0xFFFFFFu, level)) return std::nullopt;
+        }
+        colours[static_cast<std::size_t>(cell)] = key & 0xFFFFFFu;
+    }
+    return colours;
+}
+
+std::optional<std::vector<std::uint8_t>> ledDrawingCells(const std::vector<std::uint32_t>& colours, int scale,
+                                                         std::uint32_t on, std::uint32_t off) {
+    const FramePainter painter(PictureStyle::Leds, scale, 0, 0);
+    const int top = mostCovered(painter.coverage()).second;
+    const std::uint32_t lit = FramePainter::ledShade(on, top), dark = FramePainter::ledShade(off, top);
+    std::vector<std::uint32_t> others;
+    for (std::uint32_t c : colours) {
+        if (c == lit || c == dark || std::find(others.begin(), others.end(), c) != others.end()) continue;
+        others.push_back(c);
+        if (others.size() > 2) return std::nullopt;
+    }
+    const bool litSeen = std::find(colours.begin(), colours.end(), lit) != colours.end();
+    const bool darkSeen = std::find(colours.begin(), colours.end(), dark) != colours.end();
+    if (others.size() + (litSeen ? 1 : 0) + (darkSeen ? 1 : 0) > 2) return std::nullopt;
+    // The colour of the other cells, when only some are of a known one.
+    std::optional<std::uint32_t> litOther;
+    if (others.size() == 2) {
+        litOther = greyOf(others[0]) >= greyOf(others[1]) ? others[0] : others[1];
+    } else if (others.size() == 1) {
+        const int g = greyOf(others[0]);
+        const bool nearerOn = litSeen ? false : darkSeen ? true : std::abs(g - greyOf(lit)) < std::abs(g - greyOf(dark));
+        if (nearerOn) litOther = others[0];
+    }
+    std::vector<std::uint8_t> cells(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        cells[i] = colours[i] == lit || (litOther && colours[i] == *litOther) ? 1 : 0;
+    return cells;
 }
 
 void FramePainter::paint(const std::uint8_t* cells, std::uint8_t* out, std::size_t stride, PixelRect cellRect) const {
@@ -149,7 +248,8 @@ void FramePainter::paint(const std::uint8_t* cells, std::uint8_t* out, std::size
     }
 }
 
-std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step) {
+std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step,
+                                     ScrollDirection direction) {
     if (width <= 0 || step <= 0 || strip.size() < static_cast<std::size_t>(width) * kSide) return {};
     int first = width, last = -1;
     for (int x = 0; x < width; ++x) {
@@ -167,7 +267,8 @@ std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int
     const int frames = (lit + kSide + step - 1) / step + 1;
     std::vector<std::uint8_t> store(static_cast<std::size_t>(frames) * kCells, 0);
     for (int f = 0; f < frames; ++f) {
-        const int offset = kSide - f * step;
+        // Where the text's first lit column stands in this frame.
+        const int offset = direction == ScrollDirection::Leftwards ? kSide - f * step : f * step - lit;
         std::uint8_t* cells = store.data() + static_cast<std::size_t>(f) * kCells;
         for (int c = 0; c < kSide; ++c) {
             const int x = c - offset;

@@ -72,6 +72,12 @@ public:
     // Only the pixels of the cells in `cellRect` (in cells, within 16 × 16).
     void paint(const std::uint8_t* cells, std::uint8_t* out, std::size_t stride, PixelRect cellRect) const;
 
+    // How much of each pixel of one cell the LED covers, 0 to 7, row by
+    // row (scale × scale); empty in the pixels style.
+    const std::vector<std::uint8_t>& coverage() const { return coverage_; }
+    // The colour of a pixel that an LED of `colour` covers at `level`.
+    static std::uint32_t ledShade(std::uint32_t colour, int level);
+
 private:
     int scale_;
     int side_;
@@ -80,11 +86,32 @@ private:
     std::vector<std::uint8_t> coverage_;   // one LED's cell, 0..7 per pixel
 };
 
+// Pictures this tool drew in the leds style (a square of 16 × scale pixels
+// for a scale of 2 to 64), recognised by their drawing: the board's colour
+// wherever an LED does not reach, and each LED's pixels the shades its
+// coverage gives of one colour. For each of the 256 cells, the colour of
+// its LED's most covered pixels; nothing when the picture is no such drawing.
+std::optional<std::vector<std::uint32_t>> ledDrawingColours(const ArgbImage& picture);
+// The cells of such drawings: an LED in the shade of `on` is lit, in that of
+// `off` dark; of two other colours the brighter is lit, and a single other
+// colour is lit when it is nearer in grey to `on` than to `off`. Nothing
+// when the drawings hold more than two colours. `colours` are those of all
+// the frames of the animation, 256 a frame; `scale` is theirs.
+std::optional<std::vector<std::uint8_t>> ledDrawingCells(const std::vector<std::uint32_t>& colours, int scale,
+                                                         std::uint32_t on, std::uint32_t off);
+
+// Which way a text moves across the cells.
+enum class ScrollDirection {
+    Leftwards,   // in from the right edge, out at the left: text read left to right
+    Rightwards,  // in from the left edge, out at the right: text read right to left
+};
+
 // The frames of a scrolling text from its drawing: `strip` holds 16 rows of
-// `width` cells (1 lit). The lit columns move from right to left `step`
-// columns a frame, from just beyond the right edge to just beyond the left,
-// so the first and the last frame are dark: W lit columns give W + 17 frames
-// at step 1. Empty when nothing is lit.
-std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step);
+// `width` cells (1 lit). The lit columns move from right to left (or, for
+// Rightwards, from left to right) `step` columns a frame, from just beyond
+// one edge to just beyond the other, so the first and the last frame are
+// dark: W lit columns give W + 17 frames at step 1. Empty when nothing is lit.
+std::vector<std::uint8_t> scrollText(const std::vector<std::uint8_t>& strip, int width, int step,
+                                     ScrollDirection direction = ScrollDirection::Leftwards);
 
 }  // namespace lampgrid

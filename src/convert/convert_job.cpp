@@ -1,16 +1,19 @@
 #include "convert/convert_job.h"
 
 #include <gif_lib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QFontMetrics>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QStringDecoder>
@@ -21,19 +24,21 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "animation/led_file.h"
 #include "animation/led_format.h"
 #include "conversion/c_array.h"
 #include "conversion/frame_pictures.h"
-#include "conversion/gif_compose.h"
 #include "conversion/gif_lzw.h"
 #include "convert/fseq_file.h"
 #include "convert/output_file.h"
 #include "grid/grid.h"
 #include "platform/files/posix_files.h"
+#include "platform/pictures/picture_frames.h"
 
 namespace lampgrid {
 
@@ -43,7 +48,6 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 // Beyond these the tool refuses rather than let one picture take the machine.
 constexpr qint64 kMaxSheetBytes = qint64{1} << 30;
 constexpr int kMaxTextColumns = 100000;
-constexpr std::size_t kMaxPictureFrames = std::size_t{1} << 22;
 
 std::string inputName(const ConvertOptions& o) { return o.input == "-" ? "standard input" : o.input; }
 std::string outputName(const ConvertOptions& o) { return o.output == "-" ? "standard output" : o.output; }
@@ -60,7 +64,7 @@ const char* kUnreadableLed =
     "not a .led animation: a line holds a value outside 0 to 255, or there are more lines than its length allows";
 
 std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
-                                           std::vector<std::uint16_t>* durations) {
+                                           std::vector<std::uint16_t>& durations) {
     const std::string name = inputName(o);
     if (o.input == "-") {
         // A pipe has no length to size the store by, so the text is held first.
@@ -71,14 +75,11 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
         if (ledFrameCount(text.size()) == 0) {
             return fail(name, text.size() < kLedFrameBytes ? "shorter than one frame (1280 bytes)" : "too large");
         }
-        auto cells = parseLed(text, durations);
+        auto cells = parseLed(text, &durations);
         if (!cells) return fail(name, kUnreadableLed);
         store = std::move(*cells);
         return std::nullopt;
     }
-    struct stat info {};
-    if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
     // Regular files only, opened without waiting on what the name leads to.
     PosixFiles files;
     std::string refusal;
@@ -87,7 +88,7 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
     if (ledFrameCount(file->size()) == 0) {
         return fail(name, file->size() < kLedFrameBytes ? "shorter than one frame (1280 bytes)" : "too large");
     }
-    auto cells = readLedFile(*file, refusal, nullptr, durations);
+    auto cells = readLedFile(*file, refusal, nullptr, &durations);
     if (!cells) return fail(name, kUnreadableLed);
     store = std::move(*cells);
     return std::nullopt;
@@ -96,7 +97,7 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
 // ---- .fseq in ---------------------------------------------------------------
 
 std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
-                                            std::optional<int>* frameMs) {
+                                            std::vector<std::uint16_t>& durations) {
     const std::string name = inputName(o);
     std::string why;
     std::optional<FseqRead> read;
@@ -112,196 +113,69 @@ std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector
         read = readFseq(file.get(), nullptr, o, why);
     }
     if (!read) return fail(name, why);
-    // Frame for frame: a sequence's steps are all one length, its rate.
-    if (frameMs) *frameMs = read->stepMs;
     store = std::move(read->cells);
+    // Frame for frame, each as long as the sequence's step, unless --fps
+    // sets the rate.
+    const auto step = static_cast<std::uint16_t>(std::clamp(read->stepMs, kMinFrameDuration, kMaxFrameDuration));
+    durations.assign(frameCount(store), o.fpsGiven ? std::uint16_t{0} : step);
     return std::nullopt;
 }
 
 // ---- pictures in ------------------------------------------------------------
 
-ArgbImage argbOf(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    ArgbImage out;
-    out.width = argb.width();
-    out.height = argb.height();
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
-        std::copy(line, line + out.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
-    }
-    return out;
+constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{1} << 30;
+
+// The first line of what a library printed, without its trailing newline.
+std::string firstLineOf(std::string_view text) {
+    const std::size_t end = text.find('\n');
+    std::string line(text.substr(0, end));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
 }
 
-// The picture scaled into the 16 × 16 cells, centred on transparent margins.
-QImage fitted(const QImage& image) {
-    const PixelRect at = fitRect(image.width(), image.height());
-    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
-    canvas.fill(Qt::transparent);
-    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
-                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(at.x, at.y, scaled);
-    painter.end();
-    return canvas;
-}
-
-std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
-
-std::optional<ConvertFailure> framesOfPicture(const ConvertOptions& o, const QImage& image, bool sheet,
-                                              std::vector<std::uint8_t>& store) {
-    const std::string name = inputName(o);
-    const QString framesText = image.text(QStringLiteral("Frames"));
-    sheet = sheet || !framesText.isEmpty();
-    if (sheet && o.placement == Placement::Fit) {
-        return fail(name, "--fit cannot be used with a sprite sheet: a sheet is cut into tiles, not scaled");
-    }
-    QImage source = image;
-    if (!sheet && o.placement == Placement::Fit && (image.width() != kSide || image.height() != kSide)) {
-        source = fitted(image);
-    }
-    const auto grid = tileGrid(source.width(), source.height(), sheet, o.placement);
-    if (!grid) {
-        if (sheet) {
-            return fail(name, "is " + sizeText(image.width(), image.height()) +
-                                  " pixels, not a whole number of 16 x 16 tiles (use --crop)");
+// Standard error held aside while Qt decodes a picture, so that what a
+// decoding library prints there on its own (libpng reports a bad chunk
+// before Qt hears of it) does not make a second line beside the tool's one;
+// its first line is handed back for that line to give.
+class HeldStandardError {
+public:
+    HeldStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        held_ = saved_ < 0 ? -1 : ::memfd_create("lampgrid-convert-stderr", MFD_CLOEXEC);
+        if (held_ >= 0 && ::dup2(held_, STDERR_FILENO) < 0) {
+            ::close(held_);
+            held_ = -1;
         }
-        return fail(name, "is " + sizeText(image.width(), image.height()) + " pixels, not 16 x 16 (use --fit or --crop)");
     }
-    int frames = grid->columns * grid->rows;
-    if (!framesText.isEmpty()) {
-        const auto n = sheetFrames(framesText.toStdString(), frames);
-        if (!n) {
-            return fail(name, "its Frames text '" + framesText.toStdString() + "' is not a count from 1 to its " +
-                                  std::to_string(frames) + " tiles");
+    HeldStandardError(const HeldStandardError&) = delete;
+    HeldStandardError& operator=(const HeldStandardError&) = delete;
+    ~HeldStandardError() { release(); }
+
+    // Puts standard error back; what was printed meanwhile, its first line.
+    std::string release() {
+        std::string line;
+        if (held_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            char text[512];
+            const ssize_t got = ::pread(held_, text, sizeof text - 1, 0);
+            if (got > 0) line = firstLineOf(std::string_view(text, static_cast<std::size_t>(got)));
+            ::close(held_);
+            held_ = -1;
         }
-        if (leavesEmptyRows(*n, *grid)) {
-            return fail(name, "its Frames text (" + framesText.toStdString() +
-                                  ") leaves whole rows of 16 x 16 tiles empty: its tiles are larger (a sheet in the "
-                                  "leds style does not read back; write it with --style pixels)");
-        }
-        frames = *n;
+        if (saved_ >= 0) ::close(saved_);
+        saved_ = -1;
+        return line;
     }
-    const ArgbImage picture = argbOf(source);
-    for (int t = 0; t < frames; ++t) appendTile(picture, t % grid->columns, t / grid->columns, o.lit, store);
-    return std::nullopt;
-}
 
-// ---- GIF in ----------------------------------------------------------------
-// giflib decodes, and the frames are composed here as browsers and
-// ImageMagick show them (Qt's reader fills a disposed area with an opaque
-// background colour instead of clearing it).
-
-constexpr qint64 kMaxGifPixels = qint64{1} << 26;
-
-struct GifSource {
-    const QByteArray* bytes;
-    qsizetype at = 0;
+private:
+    int saved_ = -1;
+    int held_ = -1;
 };
 
-int gifInput(GifFileType* gif, GifByteType* data, int length) {
-    auto* in = static_cast<GifSource*>(gif->UserData);
-    const qsizetype n = std::min<qsizetype>(length, in->bytes->size() - in->at);
-    if (n <= 0) return 0;
-    std::memcpy(data, in->bytes->constData() + in->at, static_cast<std::size_t>(n));
-    in->at += n;
-    return static_cast<int>(n);
-}
-
-struct GifReaderCloser {
-    void operator()(GifFileType* gif) const {
-        int error = 0;
-        DGifCloseFile(gif, &error);
-    }
-};
-
-bool isGif(const QByteArray& bytes) { return bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"); }
-
-std::optional<ConvertFailure> readGifFrames(const ConvertOptions& o, QByteArray bytes, std::vector<std::uint8_t>& store) {
-    const std::string name = inputName(o);
-    // Some writers leave out the closing byte; a file cut short anywhere
-    // else still fails in its image data.
-    if (!bytes.endsWith(';')) bytes.append(';');
-    GifSource source{&bytes};
-    int error = 0;
-    std::unique_ptr<GifFileType, GifReaderCloser> gif(DGifOpen(&source, gifInput, &error));
-    auto broken = [&](int code) { return fail(name, std::string("is not a readable GIF (") + GifErrorString(code) + ")"); };
-    if (!gif) return broken(error);
-    const qint64 screenW = gif->SWidth, screenH = gif->SHeight;
-    if (screenW <= 0 || screenH <= 0) return fail(name, "is not a readable GIF (its screen has no size)");
-    if (screenW * screenH > kMaxGifPixels) return fail(name, "is too large a picture");
-    GifComposer composer(static_cast<int>(screenW), static_cast<int>(screenH));
-    GraphicsControlBlock control{};
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    std::size_t pictures = 0;
-    for (;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return broken(gif->Error);
-        if (type == TERMINATE_RECORD_TYPE) break;
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return broken(gif->Error);
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
-                DGifExtensionToGCB(block[0], block + 1, &control);
-            }
-            while (block) {
-                if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return broken(gif->Error);
-            }
-            continue;
-        }
-        if (type != IMAGE_DESC_RECORD_TYPE) continue;
-        if (DGifGetImageDesc(gif.get()) != GIF_OK) return broken(gif->Error);
-        const GifImageDesc& desc = gif->Image;
-        if (desc.Width <= 0 || desc.Height <= 0) return fail(name, "is not a readable GIF (a frame has no size)");
-        if (static_cast<qint64>(desc.Width) * desc.Height > kMaxGifPixels) return fail(name, "is too large a picture");
-        GifFramePart part;
-        part.left = desc.Left;
-        part.top = desc.Top;
-        part.width = desc.Width;
-        part.height = desc.Height;
-        part.indices.resize(static_cast<std::size_t>(desc.Width) * static_cast<std::size_t>(desc.Height));
-        auto row = [&](int y) { return part.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(desc.Width); };
-        if (desc.Interlace) {
-            static constexpr int kStart[4] = {0, 4, 2, 1};
-            static constexpr int kStep[4] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass) {
-                for (int y = kStart[pass]; y < desc.Height; y += kStep[pass]) {
-                    if (DGifGetLine(gif.get(), row(y), desc.Width) != GIF_OK) return broken(gif->Error);
-                }
-            }
-        } else {
-            for (int y = 0; y < desc.Height; ++y) {
-                if (DGifGetLine(gif.get(), row(y), desc.Width) != GIF_OK) return broken(gif->Error);
-            }
-        }
-        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (map) {
-            for (int i = 0; i < map->ColorCount; ++i) {
-                const GifColorType& c = map->Colors[i];
-                part.palette.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 | c.Blue);
-            }
-        }
-        part.transparent = control.TransparentColor;
-        part.disposal = control.DisposalMode == DISPOSE_BACKGROUND ? GifDisposal::Background
-                        : control.DisposalMode == DISPOSE_PREVIOUS ? GifDisposal::Previous
-                                                                   : GifDisposal::Keep;
-        composer.draw(part);
-        // A control block belongs to the one image that follows it.
-        control = GraphicsControlBlock{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        const ArgbImage& shown = composer.shown();
-        const QImage image(reinterpret_cast<const uchar*>(shown.pixels.data()), shown.width, shown.height,
-                           static_cast<qsizetype>(shown.width) * 4, QImage::Format_ARGB32);
-        if (auto failure = framesOfPicture(o, image, o.sheet, store)) return failure;
-        if (++pictures >= kMaxPictureFrames) return fail(name, "has too many frames");
-    }
-    if (pictures == 0) return fail(name, "is a GIF without pictures");
-    return std::nullopt;
-}
-
-std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
+std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
+                                               std::vector<std::uint16_t>& durations) {
     const std::string name = inputName(o);
     QByteArray bytes;
     if (o.input == "-") {
@@ -309,40 +183,63 @@ std::optional<ConvertFailure> readPictureInput(const ConvertOptions& o, std::vec
         if (!in.open(stdin, QIODevice::ReadOnly)) return fail(name, "cannot be read");
         bytes = in.readAll();
     } else {
-        struct stat info {};
-        if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
-        if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
-        QFile in(QString::fromStdString(o.input));
-        if (!in.open(QIODevice::ReadOnly)) return fail(name, "cannot be opened: " + in.errorString().toStdString());
-        bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError) return fail(name, "cannot be read: " + in.errorString().toStdString());
+        // Regular files only, opened without waiting on what the name leads to.
+        PosixFiles files;
+        std::string refusal;
+        const std::unique_ptr<FileSource> file = files.openForReading(o.input, refusal);
+        if (!file) return fail(name, refusal);
+        const auto all = readAllBytes(*file, kMaxPictureFileBytes, refusal);
+        if (!all) return fail(name, refusal);
+        bytes = QByteArray(reinterpret_cast<const char*>(all->data()), static_cast<qsizetype>(all->size()));
     }
-    if (isGif(bytes)) return readGifFrames(o, std::move(bytes), store);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // What the file holds decides, not its name; the name only breaks a tie.
-    reader.setDecideFormatFromContent(true);
-    const bool animated = reader.supportsAnimation();
-    std::size_t pictures = 0;
-    for (;;) {
-        QImage image = reader.read();
-        if (image.isNull()) {
-            if (pictures == 0) {
-                const QString why = reader.errorString();
-                return fail(name, "is not a picture Qt can read (" + why.toStdString() + ")");
-            }
-            break;
-        }
-        if (auto failure = framesOfPicture(o, image, o.sheet, store)) return failure;
-        ++pictures;
-        if (!animated || !reader.canRead()) break;
-        if (pictures >= kMaxPictureFrames) return fail(name, "has too many frames");
+    std::string refusal;
+    HeldStandardError held;
+    std::optional<PictureFrames> frames = picturesToFrames(bytes, o, refusal);
+    // The decoding library's own words say more than Qt's summary.
+    if (const std::string libraryWords = held.release(); !frames && !libraryWords.empty()) {
+        const std::string summary = "is not a picture Qt can read (";
+        if (refusal.rfind(summary, 0) == 0) refusal = summary + libraryWords + ")";
     }
+    if (!frames) return fail(name, refusal);
+    store = std::move(frames->cells);
+    durations = std::move(frames->durations);
+    // --fps stands for the frames without a duration both ways: a delay that
+    // is the rate's gives none, so a file without durations comes back the same.
+    const int rateDelay = gifDelayCentiseconds(o.fps);
+    for (std::uint16_t& d : durations)
+        if (d != 0 && gifDelayOfDuration(d) == rateDelay) d = 0;
     return std::nullopt;
 }
 
 // ---- text in ----------------------------------------------------------------
+
+// The first character of `text` that neither the font nor any font Qt
+// falls back on can draw (it would come out as an empty box, or as
+// nothing), as "U+XXXX (c)"; spaces, controls and marks that only shape
+// others are not asked about.
+std::optional<std::string> characterWithoutGlyph(const QString& text, const QFont& font) {
+    std::set<char32_t> asked;
+    for (const char32_t c : text.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Separator_Space || category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing || !asked.insert(c).second) {
+            continue;
+        }
+        QTextLayout layout(QString::fromUcs4(&c, 1), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool drawn = false, missing = false;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (const quint32 glyph : run.glyphIndexes()) (glyph == 0 ? missing : drawn) = true;
+        }
+        if (drawn && !missing) continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        return std::string(code) + " (" + QString::fromUcs4(&c, 1).toStdString() + ")";
+    }
+    return std::nullopt;
+}
 
 std::optional<ConvertFailure> readTextInput(const ConvertOptions& o, std::vector<std::uint8_t>& store) {
     const std::string name = "--text";
@@ -371,6 +268,11 @@ std::optional<ConvertFailure> readTextInput(const ConvertOptions& o, std::vector
     }
     font.setPixelSize(size);
     const QFontMetrics metrics(font);
+    // A character the font has no glyph for would be drawn as an empty box
+    // or as nothing at all: said instead.
+    if (const auto missing = characterWithoutGlyph(text, font)) {
+        return fail(name, "no installed font has a glyph for " + *missing + "; fc-list shows the fonts");
+    }
     const int advance = metrics.horizontalAdvance(text);
     // A margin on both sides keeps a glyph's overhang; the blank columns are
     // trimmed again when the text is scrolled.
@@ -391,7 +293,10 @@ std::optional<ConvertFailure> readTextInput(const ConvertOptions& o, std::vector
         const auto* line = reinterpret_cast<const std::uint32_t*>(strip.constScanLine(y));
         for (int x = 0; x < width; ++x) cells[static_cast<std::size_t>(y) * width + x] = lightsCell(line[x], LitBy::Dark);
     }
-    store = scrollText(cells, width, o.step);
+    // Right-to-left text starts at its right end, so it comes in from the
+    // left and moves right: read in its own order.
+    const ScrollDirection direction = text.isRightToLeft() ? ScrollDirection::Rightwards : ScrollDirection::Leftwards;
+    store = scrollText(cells, width, o.step, direction);
     if (store.empty()) return fail(name, "the text draws nothing");
     return std::nullopt;
 }
@@ -405,16 +310,25 @@ std::optional<ConvertFailure> finish(const ConvertOptions& o, OutputFile& out) {
 }
 
 std::optional<ConvertFailure> writeLedOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
-                                             OutputFile& out, const std::vector<std::uint16_t>* durations) {
+                                             const std::vector<std::uint16_t>& durations, OutputFile& out) {
     // The editor's own writer, so the file is byte for byte what Save writes.
-    writeLedFile(out, store, durations);
+    writeLedFile(out, store, &durations);
     return finish(o, out);
 }
 
 std::optional<ConvertFailure> writeCOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
-                                           OutputFile& out) {
-    const CArrayLayout layout{o.name, o.to == FileFormat::H, o.order, o.bitOrder, frameMilliseconds(o.fps)};
+                                           const std::vector<std::uint16_t>& durations, OutputFile& out) {
+    CArrayLayout layout{o.name, o.to == FileFormat::H, o.order, o.bitOrder, frameMilliseconds(o.fps), {}};
     const std::size_t frames = frameCount(store);
+    // Frames that show for different times get an array of their times.
+    std::vector<int> times(frames, layout.frameMs);
+    for (std::size_t f = 0; f < frames && f < durations.size(); ++f)
+        if (durations[f] != 0) times[f] = durations[f];
+    if (std::adjacent_find(times.begin(), times.end(), std::not_equal_to<>()) != times.end()) {
+        layout.frameTimes = std::move(times);
+    } else if (!times.empty()) {
+        layout.frameMs = times.front();
+    }
     const std::string opening = cArrayOpening(layout, static_cast<std::int64_t>(frames));
     out.write(opening.data(), opening.size());
     constexpr std::size_t kFramesPerChunk = kChunkBytes / kCArrayFrameBytes;
@@ -434,14 +348,14 @@ std::optional<ConvertFailure> writeCOutput(const ConvertOptions& o, const std::v
 // ---- .fseq out --------------------------------------------------------------
 
 std::optional<ConvertFailure> writeFseqOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
-                                              OutputFile& out, const std::vector<std::uint16_t>* durations) {
+                                              const std::vector<std::uint16_t>& durations, OutputFile& out) {
     // Sequencers put the time of writing, in microseconds, as the id.
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto id = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
     std::string why;
     const bool written = writeFseq(o, store, id, [&](const std::uint8_t* data, std::size_t size) {
         return out.write(data, size);
-    }, why, durations);
+    }, why, &durations);
     if (!written) {
         if (const std::string error = out.writeError(); !error.empty()) return fail(outputName(o), error);
         return fail(outputName(o), why);
@@ -498,7 +412,7 @@ PixelRect changedCells(const std::uint8_t* before, const std::uint8_t* now) {
 }
 
 std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
-                                             OutputFile& out) {
+                                             const std::vector<std::uint16_t>& durations, OutputFile& out) {
     const std::string name = outputName(o);
     const FramePainter painter(o.style, o.scale, o.on, o.off);
     const int side = painter.side();
@@ -531,13 +445,17 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
         EGifPutExtensionBlock(gif.get(), 3, kLoopForEver) != GIF_OK || EGifPutExtensionTrailer(gif.get()) != GIF_OK) {
         return gifFailed();
     }
+    // Each frame's delay: its own duration, else the rate's.
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
-    control.DelayTime = gifDelayCentiseconds(o.fps);
     control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    const std::size_t extensionSize = EGifGCBToExtension(&control, extension);
+    const int rateDelay = gifDelayCentiseconds(o.fps);
+    auto extensionOf = [&](std::size_t frame, GifByteType* extension) {
+        const std::uint16_t own = frame < durations.size() ? durations[frame] : 0;
+        control.DelayTime = own != 0 ? gifDelayOfDuration(own) : rateDelay;
+        return EGifGCBToExtension(&control, extension);
+    };
 
     // The code size giflib writes for the screen's colour map: its bits, at least 2.
     int codeSize = 2;
@@ -607,6 +525,8 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
         const std::size_t count = std::min(kBatch, frames - start);
         for (std::size_t i = 0; i < count; ++i) {
             const Encoded& e = batches[k][i];
+            GifByteType extension[4];
+            const std::size_t extensionSize = extensionOf(start + i, extension);
             if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extensionSize), extension) != GIF_OK ||
                 EGifPutImageDesc(gif.get(), e.rect.x, e.rect.y, e.rect.width, e.rect.height, false, nullptr) != GIF_OK) {
                 return gifFailed();
@@ -630,12 +550,12 @@ std::optional<ConvertFailure> writeGifOutput(const ConvertOptions& o, const std:
 // ---- PNG out ----------------------------------------------------------------
 
 std::optional<ConvertFailure> writePngOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
-                                             OutputFile& out) {
+                                             const std::vector<std::uint16_t>&, OutputFile& out) {
     const std::string name = outputName(o);
     const FramePainter painter(o.style, o.scale, o.on, o.off);
     const qint64 side = painter.side();
     const qint64 frames = static_cast<qint64>(frameCount(store));
-    const qint64 columns = std::min<qint64>(o.columns, frames);
+    const qint64 columns = std::min<qint64>(sheetColumns(frames, o.columns), frames);
     const qint64 rows = (frames + columns - 1) / columns;
     if (side * columns * side * rows > kMaxSheetBytes || side * columns > 1 << 20 || side * rows > 1 << 20) {
         return fail(name, "the sheet would be " + std::to_string(side * columns) + " x " + std::to_string(side * rows) +
@@ -666,30 +586,35 @@ std::optional<ConvertFailure> writePngOutput(const ConvertOptions& o, const std:
 }  // namespace
 
 std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
-                                        std::optional<int>* frameMs, std::vector<std::uint16_t>* durations) {
+                                         std::vector<std::uint16_t>* durations) {
     store.clear();
-    if (frameMs) frameMs->reset();
-    if (durations) durations->clear();
+    std::vector<std::uint16_t> own;
     std::optional<ConvertFailure> failure;
     if (options.text) failure = readTextInput(options, store);
-    else if (options.from == FileFormat::Led) failure = readLedInput(options, store, durations);
-    else if (options.from == FileFormat::Fseq) failure = readFseqInput(options, store, frameMs);
-    else failure = readPictureInput(options, store);
-    if (durations) durations->resize(frameCount(store), 0);
+    else if (options.from == FileFormat::Led) failure = readLedInput(options, store, own);
+    else if (options.from == FileFormat::Fseq) failure = readFseqInput(options, store, own);
+    else failure = readPictureInput(options, store, own);
+    if (durations) {
+        // One per frame; a scrolling text's frames have none.
+        own.resize(frameCount(store), 0);
+        *durations = std::move(own);
+    }
     return failure;
 }
 
 std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store,
-                                         const std::vector<std::uint16_t>* durations) {
+                                          const std::vector<std::uint16_t>* durations) {
     if (frameCount(store) == 0) return fail(outputName(options), "there are no frames to write");
+    const std::vector<std::uint16_t> none;
+    const std::vector<std::uint16_t>& times = durations ? *durations : none;
     const auto writeTo = [&](OutputFile& out) -> std::optional<ConvertFailure> {
         switch (options.to) {
-        case FileFormat::Led: return writeLedOutput(options, store, out, durations);
-        case FileFormat::Gif: return writeGifOutput(options, store, out);
-        case FileFormat::Png: return writePngOutput(options, store, out);
+        case FileFormat::Led: return writeLedOutput(options, store, times, out);
+        case FileFormat::Gif: return writeGifOutput(options, store, times, out);
+        case FileFormat::Png: return writePngOutput(options, store, times, out);
         case FileFormat::H:
-        case FileFormat::C: return writeCOutput(options, store, out);
-        case FileFormat::Fseq: return writeFseqOutput(options, store, out, durations);
+        case FileFormat::C: return writeCOutput(options, store, times, out);
+        case FileFormat::Fseq: return writeFseqOutput(options, store, times, out);
         default: return fail(outputName(options), "cannot write that format");
         }
     };
@@ -713,19 +638,19 @@ std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const s
 }
 
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options) {
-    std::vector<std::uint8_t> store;
-    std::optional<int> frameMs;
-    // The frames' own durations go where the output keeps them.
-    const bool timed = options.to == FileFormat::Led || options.to == FileFormat::Fseq;
-    std::vector<std::uint16_t> durations;
-    if (auto failure = readFrames(options, store, &frameMs, timed ? &durations : nullptr)) return failure;
-    // A sequence's step sets the rate of what is written from it, unless --fps says otherwise.
-    if (frameMs && !options.fpsGiven) {
-        ConvertOptions stepped = options;
-        stepped.fps = 1000.0 / *frameMs;
-        return writeFrames(stepped, store, timed ? &durations : nullptr);
+    // Replacing the input with its own conversion would destroy it: refused
+    // before anything is read, whatever name (a link, another path) leads there.
+    if (!options.text && options.input != "-" && options.output != "-") {
+        struct stat in {}, out {};
+        if (::stat(options.input.c_str(), &in) == 0 && ::stat(options.output.c_str(), &out) == 0 &&
+            in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+            return fail(outputName(options), "is the input file; name another output");
+        }
     }
-    return writeFrames(options, store, timed ? &durations : nullptr);
+    std::vector<std::uint8_t> store;
+    std::vector<std::uint16_t> durations;
+    if (auto failure = readFrames(options, store, &durations)) return failure;
+    return writeFrames(options, store, &durations);
 }
 
 }  // namespace lampgrid

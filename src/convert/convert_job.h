@@ -18,19 +18,16 @@ struct ConvertFailure {
     std::string reason;
 };
 
-// Reads the input (or draws the text) into `store`, 256 cells a frame.
-// `frameMs`, when given, takes the input's own frame time where it has one
-// (a sequence's step).
-// With `durations`, the frames' own durations too (one per frame, 0 for
-// none): a .led file's. A sequence is read frame for frame, a frame a step,
-// its step the rate (`frameMs`).
+// Reads the input (or draws the text) into `store`, 256 cells a frame, and
+// into `durations`, when given, each frame's own duration (0 for none): a
+// .led file's, or a GIF's delays.
 std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vector<std::uint8_t>& store,
-                                        std::optional<int>* frameMs = nullptr,
-                                        std::vector<std::uint16_t>* durations = nullptr);
-// Writes `store` (at least one frame) to the output; a .led file and a
-// sequence with `durations` (one per frame, 0 for none: the rate's period).
+                                         std::vector<std::uint16_t>* durations = nullptr);
+// Writes `store` (at least one frame) to the output; a frame with a
+// duration of its own in `durations` keeps it (a GIF's delay, a .led
+// file's duration, a C array's frame time), the others take --fps.
 std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const std::vector<std::uint8_t>& store,
-                                         const std::vector<std::uint16_t>* durations = nullptr);
+                                          const std::vector<std::uint16_t>* durations = nullptr);
 
 // Both, in order; nothing on success.
 std::optional<ConvertFailure> runConversion(const ConvertOptions& options);

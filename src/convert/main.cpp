@@ -8,6 +8,7 @@
 
 #include "conversion/convert_options.h"
 #include "convert/convert_job.h"
+#include "platform/files/posix_files.h"
 
 namespace {
 
@@ -24,8 +25,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const lampgrid::ParsedCommand command = lampgrid::parseConvertCommand(args);
     if (!command.options) {
+        // Something that is not a regular file is said to be that, not to
+        // be of an unknown format.
+        if (!command.unknownInput.empty()) {
+            lampgrid::PosixFiles files;
+            std::string refusal;
+            if (!files.openForReading(command.unknownInput, refusal)) {
+                std::fprintf(stderr, "lampgrid-convert: %s: %s\n", command.unknownInput.c_str(), refusal.c_str());
+                return 1;
+            }
+        }
         std::fprintf(stderr, "lampgrid-convert: %s\n", command.error.c_str());
         return 2;
+    }
+    if (command.options->version) {
+        std::fputs("lampgrid-convert " LAMPGRID_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.options->help) {
         std::fputs(lampgrid::convertUsage().c_str(), stdout);

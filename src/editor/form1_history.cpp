@@ -33,7 +33,7 @@ bool startsRun(int n, const Form1& form) {
 
 void Form1::beginCapture(UndoCapture& capture, std::initializer_list<std::pair<std::size_t, std::size_t>> windows) {
     capture.active = true;
-    capture.before = StepEnds{CurFrame, FrameCount, false, {}};
+    capture.before = stepEnds();
     capture.captionBefore = controls.caption;
     fitDurations();
     capture.saved = saveWindows(Frames, windows);
@@ -52,7 +52,7 @@ void Form1::finishCapture(UndoCapture& capture) {
     capture.active = false;
     History<Store>::Step step;
     step.before = capture.before;
-    step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.after = stepEnds();
     if (capture.replaced) {
         Store& old = *capture.replaced;
         const bool same =
@@ -71,7 +71,8 @@ void Form1::finishCapture(UndoCapture& capture) {
     } else {
         StoreDiff diff = diffFromWindows(capture.saved, Frames);
         DurationsDiff durations = diffDurations(capture.savedDurations, Durations);
-        if (!diff.empty() || !durations.empty() || capture.before.frameCount != FrameCount) {
+        if (!diff.empty() || !durations.empty() || capture.before.frameCount != FrameCount ||
+            capture.before.allSet != AllSet) {
             step.diff = std::move(diff);
             if (!durations.empty()) step.durationsDiff = std::move(durations);
             history_.push(std::move(step));
@@ -138,14 +139,27 @@ void Form1::recordCell(std::size_t offset, std::uint8_t before, std::uint8_t aft
     diff.sizeBefore = diff.sizeAfter = Frames.size();
     diff.patches.push_back(BytePatch{offset, {before}, {after}});
     step.diff = std::move(diff);
-    step.before = step.after = StepEnds{CurFrame, FrameCount, false, {}};
+    step.before = step.after = stepEnds();
     history_.push(std::move(step));
+}
+
+StepEnds Form1::stepEnds() const { return StepEnds{CurFrame, FrameCount, AllSet, false, {}}; }
+
+bool Form1::captureChanged(const UndoCapture& capture) const {
+    if (!capture.active) return false;
+    if (capture.replaced) return capture.before.frameCount != FrameCount || *capture.replaced != Frames;
+    return capture.before.frameCount != FrameCount || !diffFromWindows(capture.saved, Frames).empty();
 }
 
 void Form1::showUndoneState(const StepEnds& ends) {
     CurFrame = ends.curFrame;
     FrameCount = ends.frameCount;
     if (ends.setsCaption) controls.caption = ends.caption;
+    // The toggle goes back with the frame it filled or cleared, so that its
+    // next click does again what the undone one did.
+    AllSet = ends.allSet;
+    controls.cmd(12).picture = AllSet == 1 ? Picture::Image5 : Picture::Image4;
+    controls.cmd(12).tooltip = AllSet == 1 ? "Clear all" : "Set all";
     showFrameState();
 }
 
@@ -160,12 +174,14 @@ void Form1::showFrameState() {
 
 void Form1::undo() {
     if (Running != 0 || MatrixOff != 0) return;
+    endStroke();
     fitDurations();
     history_.undo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }
 
 void Form1::redo() {
     if (Running != 0 || MatrixOff != 0) return;
+    endStroke();
     fitDurations();
     history_.redo(Frames, Durations, [this](const StepEnds& ends) { showUndoneState(ends); });
 }

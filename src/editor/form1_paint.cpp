@@ -19,11 +19,18 @@ int cellLine(float v) {
 
 void Form1::Image3_MouseMove(int, int, float x, float y) {
     MouseCell = 16 * cellLine(y) + cellLine(x);
+    pointerOnGrid_ = x >= 0.0f && x < 3840.0f && y >= 0.0f && y < 3840.0f;
+    continueStroke();
 }
 
 // Painting acts on release, with any button, on the cell of the last move;
-// it writes that one cell and nothing else of the frame.
-void Form1::Image3_MouseUp(int, int, float, float) {
+// it writes that one cell and nothing else of the frame. The other drawing
+// tools end their stroke here instead.
+void Form1::Image3_MouseUp(int button, int, float, float) {
+    if (Tool != DrawingTool::Toggle) {
+        toolRelease(button);
+        return;
+    }
     if (Running != 0 || MatrixOff != 0) return;
     bool& cell = controls.cell[MouseCell];
     cell = !cell;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -206,22 +207,30 @@ void applyMove(const FrameMove& m, Store& store, FrameDurations& durations, bool
     constexpr std::size_t kFrameCells = 256;
     const std::size_t from = forward ? m.from : m.to;
     const std::size_t to = forward ? m.to : m.from;
+    if (from == to) return;
     const auto cells = store.begin();
-    const auto times = durations.begin();
     const auto at = [](auto it, std::size_t n) { return it + static_cast<std::ptrdiff_t>(n); };
+    // The frame aside, the frames between shifted by one (a move of bytes,
+    // where a rotation would swap them one by one), the frame put back.
+    std::array<std::uint8_t, kFrameCells> moved;
+    std::copy_n(at(cells, from * kFrameCells), kFrameCells, moved.begin());
+    const std::uint16_t duration = durations[from];
     if (from < to) {
-        std::rotate(at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells), at(cells, (to + 1) * kFrameCells));
-        std::rotate(at(times, from), at(times, from + 1), at(times, to + 1));
-    } else if (to < from) {
-        std::rotate(at(cells, to * kFrameCells), at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells));
-        std::rotate(at(times, to), at(times, from), at(times, from + 1));
+        std::copy(at(cells, (from + 1) * kFrameCells), at(cells, (to + 1) * kFrameCells), at(cells, from * kFrameCells));
+        std::copy(at(durations.begin(), from + 1), at(durations.begin(), to + 1), at(durations.begin(), from));
+    } else {
+        std::copy_backward(at(cells, to * kFrameCells), at(cells, from * kFrameCells), at(cells, (from + 1) * kFrameCells));
+        std::copy_backward(at(durations.begin(), to), at(durations.begin(), from), at(durations.begin(), from + 1));
     }
+    std::copy(moved.begin(), moved.end(), at(cells, to * kFrameCells));
+    durations[to] = duration;
 }
 
 // The window's state that a step puts back besides the store.
 struct StepEnds {
     std::int32_t curFrame = 1;
     std::int32_t frameCount = 1;
+    int allSet = 0;            // the "Set all / Clear all" toggle, which follows the frame
     bool setsCaption = false;  // only where the step changed it
     std::string caption;
 };
@@ -271,10 +280,21 @@ public:
     std::size_t redoCount() const { return steps_.size() - cursor_; }
     std::size_t bytes() const { return bytes_; }
 
+    // The point of the history that was last loaded, saved or made new: the
+    // store differs from it once a step is made, and is the same again when
+    // undo or redo comes back to it. A point that the history can no longer
+    // reach (its steps dropped) is never come back to.
+    void markSaved() { saved_ = cursor_; }
+    bool changedSinceMark() const { return !saved_ || *saved_ != cursor_; }
+    // Counts every push, undo and redo: the same version, the same store.
+    std::uint64_t version() const { return version_; }
+
     // A new step drops every step an undo had taken back, then the oldest
     // steps until both limits hold again (the new one too, if it alone is
     // beyond the byte limit).
     void push(Step step) {
+        ++version_;
+        if (saved_ && *saved_ > cursor_) saved_.reset();
         while (steps_.size() > cursor_) dropBack();
         bytes_ += step.bytes();
         steps_.push_back(std::move(step));
@@ -295,6 +315,7 @@ public:
     bool undo(Store& store, FrameDurations& durations, Apply&& restore) {
         if (cursor_ == 0) return false;
         Step& s = steps_[--cursor_];
+        ++version_;
         move(s, store, durations, false);
         restore(s.before);
         return true;
@@ -310,6 +331,7 @@ public:
     bool redo(Store& store, FrameDurations& durations, Apply&& restore) {
         if (cursor_ == steps_.size()) return false;
         Step& s = steps_[cursor_++];
+        ++version_;
         move(s, store, durations, true);
         restore(s.after);
         return true;
@@ -338,6 +360,10 @@ private:
         bytes_ -= steps_.front().bytes();
         steps_.pop_front();
         if (cursor_ > 0) --cursor_;
+        if (saved_) {
+            if (*saved_ == 0) saved_.reset();
+            else --*saved_;
+        }
     }
     void dropBack() {
         bytes_ -= steps_.back().bytes();
@@ -346,6 +372,8 @@ private:
 
     std::deque<Step> steps_;
     std::size_t cursor_ = 0;
+    std::optional<std::size_t> saved_{0};
+    std::uint64_t version_ = 0;
     std::size_t bytes_ = 0;
     std::size_t maxSteps_;
     std::size_t maxBytes_;

@@ -1,6 +1,8 @@
 #include "outputs/output_url.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <vector>
 
@@ -44,6 +46,108 @@ Rgb colour(std::string_view key, std::string_view value) {
     return Rgb{bytes[0], bytes[1], bytes[2]};
 }
 
+std::string bad(std::string_view key, std::string_view value, const std::string& want) {
+    return "bad value \"" + std::string(value) + "\" for " + std::string(key) + ": " + want;
+}
+
+int whole(std::string_view key, std::string_view value, long lowest, long highest) {
+    const auto v = number(value);
+    if (!v || *v < lowest || *v > highest)
+        throw Bad{bad(key, value, "a number from " + std::to_string(lowest) + " to " + std::to_string(highest))};
+    return static_cast<int>(*v);
+}
+
+// A decimal fraction such as 2.2, from `lowest` to `highest`.
+double decimal(std::string_view key, std::string_view value, double lowest, double highest, const std::string& range) {
+    double v = 0;
+    const bool digits = !value.empty() && value.size() <= 12 &&
+                        value.find_first_not_of("0123456789.") == std::string_view::npos;
+    const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (!digits || ec != std::errc() || p != value.data() + value.size() || v < lowest || v > highest)
+        throw Bad{bad(key, value, range)};
+    return v;
+}
+
+// %XX escapes decoded, as a URL carries spaces and other bytes.
+std::string percentDecoded(std::string_view key, std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') {
+            out += value[i];
+            continue;
+        }
+        unsigned v = 0;
+        const char* b = value.data() + i + 1;
+        if (i + 2 >= value.size() + 0 || std::from_chars(b, b + 2, v, 16).ptr != b + 2)
+            throw Bad{bad(key, value, "a % is followed by two hex digits")};
+        out += static_cast<char>(v);
+        i += 2;
+    }
+    return out;
+}
+
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xe ? 2 : (c >> 3) == 0x1e ? 3 : -1;
+        if (more < 0 || (more == 1 && c < 0xc2) || i + static_cast<std::size_t>(more) >= s.size() + (more == 0 ? 1 : 0))
+            return false;
+        std::uint32_t code = more == 0 ? c : c & (0x3fu >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((d & 0xc0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3f);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10ffff)))
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+std::string sourceName(std::string_view key, std::string_view value) {
+    const std::string name = percentDecoded(key, value);
+    if (name.empty() || name.size() > kMaxSourceNameBytes || !validUtf8(name) || name.find('\0') != std::string::npos)
+        throw Bad{bad(key, value, "1 to 63 bytes of UTF-8 text")};
+    return name;
+}
+
+// The options every output takes beyond its wiring: its rate and colours.
+bool streamOption(OutputSpec& spec, std::string_view key, std::string_view value) {
+    if (key == "fps") spec.fps = whole(key, value, 1, 60);
+    else if (key == "keepalive") spec.keepaliveMs = whole(key, value, 0, 60000);
+    else if (key == "brightness") spec.brightness = whole(key, value, 0, 100);
+    else if (key == "gamma") spec.gamma = decimal(key, value, 1.0, 3.0, "a number from 1.0 to 3.0");
+    else return false;
+    return true;
+}
+
+// The options of the network protocols: E1.31's source, synchronization,
+// and the way out of this machine.
+bool networkOption(OutputSpec& spec, std::string_view key, std::string_view value) {
+    const bool e131 = spec.protocol == Protocol::E131;
+    const bool artnet = spec.protocol == Protocol::ArtNet;
+    if (key == "priority" && e131) {
+        spec.priority = whole(key, value, 0, 200);
+    } else if (key == "name" && e131) {
+        spec.sourceName = sourceName(key, value);
+    } else if (key == "sync" && (e131 || artnet)) {
+        spec.sync = e131 ? whole(key, value, 1, 63999) : whole(key, value, 0, 32767);
+    } else if (key == "ttl") {
+        spec.ttl = whole(key, value, 1, 255);
+    } else if (key == "interface") {
+        const std::string name = percentDecoded(key, value);
+        if (name.empty() || name.size() > 64 ||
+            name.find_first_of(" \t\r\n/\\\0", 0, 7) != std::string::npos)
+            throw Bad{bad(key, value, "the name or local address of a network interface, as eth0 or 192.168.1.5")};
+        spec.interface = name;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 template <typename E, std::size_t N>
 E choice(std::string_view key, std::string_view value, const std::pair<const char*, E> (&table)[N]) {
     std::string names;
@@ -58,7 +162,9 @@ E choice(std::string_view key, std::string_view value, const std::pair<const cha
 void option(OutputSpec& spec, std::string_view key, std::string_view value) {
     const bool network = spec.protocol != Protocol::Serial;
     const bool dmx = spec.protocol == Protocol::E131 || spec.protocol == Protocol::ArtNet;
-    if (key == "layout") {
+    if (streamOption(spec, key, value) || (network && networkOption(spec, key, value))) {
+        return;
+    } else if (key == "layout") {
         static const std::pair<const char*, Layout> t[] = {{"rows", Layout::Rows}, {"serpentine", Layout::Serpentine}};
         spec.mapping.layout = choice(key, value, t);
     } else if (key == "start") {
@@ -95,11 +201,14 @@ void option(OutputSpec& spec, std::string_view key, std::string_view value) {
         spec.baud = static_cast<int>(*v);
     } else if (key == "protocol" && !network) {
         static const std::pair<const char*, SerialFraming> t[] = {
-            {"adalight", SerialFraming::Adalight}, {"tpm2", SerialFraming::Tpm2}, {"mono", SerialFraming::Mono}};
+            {"adalight", SerialFraming::Adalight}, {"tpm2", SerialFraming::Tpm2}, {"mono", SerialFraming::Mono},
+            {"bridge", SerialFraming::Bridge}};
         spec.framing = choice(key, value, t);
     } else {
+        const bool e131 = spec.protocol == Protocol::E131;
         throw Bad{"unknown option \"" + std::string(key) + "\" (options: layout, start, order, on, off, region" +
-                  (dmx ? ", channels, channel" : "") + (network ? "" : ", baud, protocol") + ")"};
+                  (dmx ? ", channels, channel" : "") + (e131 ? ", priority, name" : "") + (dmx ? ", sync" : "") +
+                  (network ? ", ttl, interface" : ", baud, protocol") + ", fps, keepalive, brightness, gamma)"};
     }
 }
 
@@ -198,6 +307,15 @@ OutputSpec parse(std::string_view url) {
             throw Bad{"no device: write the path after serial://, as serial:///dev/ttyUSB0"};
         if (rest.size() == 1) throw Bad{"no device: write the path after serial://, as serial:///dev/ttyUSB0"};
         spec.device = std::string(rest);
+        if (spec.framing == SerialFraming::Bridge) {
+            // The bridge drives the board's own wiring; a panel's layout means nothing to it.
+            if (!(spec.mapping == Mapping{}))
+                throw Bad{"protocol=bridge drives the board itself: it takes no region, layout, start, order, on or off"};
+            // It darkens the board 2.5 s after the last frame it had.
+            if (spec.keepaliveMs < 1 || spec.keepaliveMs > 2000)
+                throw Bad{"protocol=bridge takes keepalive=1..2000: the bridge darkens the board after 2.5 s "
+                          "without a frame"};
+        }
         return spec;
     }
     const std::size_t slash = rest.find('/');
@@ -215,6 +333,24 @@ OutputSpec parse(std::string_view url) {
 }
 
 }  // namespace
+
+Rgb adjustedColour(Rgb colour, int brightness, double gamma) {
+    const auto one = [&](std::uint8_t c) {
+        const double v = 255.0 * std::pow(c / 255.0, gamma) * std::clamp(brightness, 0, 100) / 100.0;
+        return static_cast<std::uint8_t>(std::clamp(std::nearbyint(v), 0.0, 255.0));
+    };
+    return Rgb{one(colour.r), one(colour.g), one(colour.b)};
+}
+
+std::string subnetWarning(const OutputSpec& spec) {
+    if (spec.protocol != Protocol::ArtNet) return {};
+    const int first = spec.universe;
+    const int last = spec.universe + universesOf(spec) - 1;
+    if (first >> 4 == last >> 4) return {};
+    return "output \"" + spec.url + "\": universes " + std::to_string(first) + " to " + std::to_string(last) +
+           " lie in two Art-Net sub-nets (" + std::to_string(first >> 4) + " and " + std::to_string(last >> 4) +
+           "); a node whose ports share one sub-net receives only part of the picture";
+}
 
 ParsedOutput parseOutputUrl(std::string_view url) {
     try {

@@ -2,6 +2,7 @@
 // 16 × 16 picture is laid onto the panel's pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 namespace lampgrid::outputs {
 
 enum class Protocol { Ddp, E131, ArtNet, Serial };
-enum class SerialFraming { Adalight, Tpm2, Mono };
+enum class SerialFraming { Adalight, Tpm2, Mono, Bridge };
 
 // How the panel is wired: the pixel its data starts at, whether its lines run
 // along rows or columns, and whether every second line runs back.
@@ -46,6 +47,8 @@ inline constexpr std::uint16_t kArtNetPort = 6454;
 inline constexpr int kDefaultBaud = 115200;
 // The host name that sends E1.31 to the universes' multicast groups.
 inline constexpr std::string_view kMulticastHost = "multicast";
+inline constexpr std::string_view kDefaultSourceName = "LAMPGRID";
+inline constexpr std::size_t kMaxSourceNameBytes = 63;
 
 struct OutputSpec {
     Protocol protocol = Protocol::Ddp;
@@ -56,10 +59,23 @@ struct OutputSpec {
     int universe = 0;          // the first universe (E1.31 and Art-Net)
     bool oneChannel = false;   // one channel per LED instead of RGB
     int channel = 1;           // the picture's first channel in the first universe
+    int priority = 100;        // E1.31: 0 to 200
+    std::string sourceName{kDefaultSourceName};  // E1.31: at most 63 bytes of UTF-8
+    // The universe whose synchronization packets make the output's universes
+    // change at once (E1.31); for Art-Net an ArtSync follows each frame.
+    std::optional<int> sync;
+    int ttl = 1;               // for multicast
+    std::string interface;     // the local interface's name or address; empty: as routed
     // Serial outputs.
     std::string device;
     int baud = kDefaultBaud;
     SerialFraming framing = SerialFraming::Adalight;
+
+    // Every output.
+    int fps = 60;              // changed pictures a second, at most
+    int keepaliveMs = 1000;    // the same picture again after this long; 0: never
+    int brightness = 100;      // percent, applied to the on and off colours
+    double gamma = 1.0;        // 1.0 to 3.0, applied to the on and off colours
 
     Mapping mapping;
 };
@@ -70,5 +86,13 @@ struct ParsedOutput {
 };
 
 ParsedOutput parseOutputUrl(std::string_view url);
+
+// The colour an output sends for `colour`: each component c becomes
+// 255 × (c / 255)^gamma × brightness / 100, to the nearest integer.
+Rgb adjustedColour(Rgb colour, int brightness, double gamma);
+
+// One line for the user when an Art-Net output's universes lie in two
+// sub-nets (a node's ports share one), else empty.
+std::string subnetWarning(const OutputSpec& spec);
 
 }  // namespace lampgrid::outputs

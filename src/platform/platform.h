@@ -171,6 +171,13 @@ public:
     // the user may set them; through a link, the file it names is replaced.
     virtual bool replaceFile(const std::string& path, const std::function<bool(FileSink&)>& produce,
                              std::string& refusal) = 0;
+    // The names in `folder`, in no order; nothing when it cannot be read.
+    virtual std::vector<std::string> listFolder(const std::string& /*folder*/) { return {}; }
+    // Removes the file `path`; false when there was none or it stays.
+    virtual bool removeFile(const std::string& /*path*/) { return false; }
+    // Makes `folder` and the folders above it that are missing, open to the
+    // user alone; true when it is there as a folder.
+    virtual bool makeFolders(const std::string& /*folder*/) { return false; }
 };
 
 class Pictures {
@@ -194,6 +201,17 @@ public:
     virtual bool createFolder(const std::string& path) = 0;
 };
 
+// The system's clipboard, for the pictures the window pastes from it.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // The picture on the clipboard scaled into the 16 × 16 cells as
+    // lampgrid-convert --fit scales a picture file (one of 16 × 16 pixels
+    // as it is): 0xAARRGGBB, row by row from the top. Nothing when the
+    // clipboard holds no picture.
+    virtual std::optional<std::array<std::uint32_t, kCells>> fittedPicture() = 0;
+};
+
 class System {
 public:
     virtual ~System() = default;
@@ -208,6 +226,20 @@ public:
     // Ends the program at once: no further event is handled. `status` is the
     // exit status a launcher sees: 1 when start-up could not go on.
     [[noreturn]] virtual void endProgram(int status = 0) = 0;
+
+    // The folder that keeps work the user has not saved, for the next start
+    // to offer; empty when there is none.
+    virtual std::string keptWorkFolder() { return {}; }
+    // The local date and time now, as it goes into a file's name:
+    // "20261229-191433".
+    virtual std::string dateTimeStamp() { return "00000000-000000"; }
+    // Runs `job` where the window does not wait for it (a thread of its own
+    // in the program, at once in the simulator); jobs run one at a time, in
+    // the order given.
+    virtual void runAside(std::function<void()> job) { job(); }
+    // Returns once every job given to runAside has run, or `limitMs` has
+    // passed; false in the latter case.
+    virtual bool finishAside(int /*limitMs*/) { return true; }
 };
 
 // The whole platform as one bundle of references, handed to the window.
@@ -222,14 +254,15 @@ struct Platform {
     Pictures& pictures;
     System& system;
     Files& files;
+    Clipboard& clipboard;
 
     // The same platform with one part put in place of its own, for wrappers
     // such as a tap on the port or a test's own system.
     Platform with(PortIo& other) const {
-        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files};
+        return {other, audio, clock, random, timers, events, dialogs, pictures, system, files, clipboard};
     }
     Platform with(System& other) const {
-        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files};
+        return {port, audio, clock, random, timers, events, dialogs, pictures, other, files, clipboard};
     }
 };
 
@@ -242,10 +275,11 @@ class PlatformObject : public PortIo,
                        public Timers,
                        public EventLoop,
                        public Dialogs,
-                       public System {
+                       public System,
+                       public Clipboard {
 public:
     Platform bundle(Pictures& pictures, Files& files) {
-        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this, files};
+        return Platform{*this, *this, *this, *this, *this, *this, *this, pictures, *this, files, *this};
     }
 };
 

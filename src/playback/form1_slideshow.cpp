@@ -58,18 +58,33 @@ void Form1::Command28_Click() {
     PlayCount = PlayIndex;
     PlayIndex = 0;
     controls.cmd(28).visible = false;
+    entryComplained_ = false;
     Pattern();
 }
 
-void Form1::Pattern() { openPlaylistEntry(); }
+void Form1::Pattern() {
+    std::string refusal;
+    if (!openPlaylistEntry(refusal))
+        entryUnreadable(PlayIndex, slidePath(PlaylistPath, SlideFile), refusal,
+                        "the slideshow waits; Start plays on with the next entry");
+}
 
-bool Form1::openPlaylistEntry() {
+void Form1::entryUnreadable(int index, const std::string& file, const std::string& refusal,
+                            const std::string& outcome) {
+    if (entryComplained_ || index < 0) return;
+    entryComplained_ = true;
+    platform.system.report("lampgrid: " + file + ": entry " + std::to_string(index + 1) + " of " + PlaylistPath +
+                           " cannot be read: " + refusal + "; " + outcome);
+}
+
+bool Form1::openPlaylistEntry(std::string& refusal) {
     SlideshowOn = 1;
     Dknop();
     if (PlayIndex >= PlayCount) PlayIndex = 0;
     SlideFile = PlayList[static_cast<std::size_t>(PlayIndex)] + ".led";
-    if (!loadAnimationFile(slidePath(PlaylistPath, SlideFile))) return false;
+    if (!loadAnimationFile(slidePath(PlaylistPath, SlideFile), &refusal)) return false;
     controls.caption = PlaylistPath + "/" + SlideFile;
+    slideshowCaption_ = controls.caption;
     Button& startStop = controls.cmd(33);
     startStop.picture = Picture::Image7;
     startStop.tooltip = "Stop";
@@ -83,10 +98,24 @@ void Form1::playNextEntry() {
     // passed over. Each entry gets one try per hand-over, so a list none of
     // whose files can be read stops the show instead of spinning in here.
     const int tries = std::max(PlayCount, 1);
+    int firstBad = -1;
+    std::string badFile;
+    std::string firstRefusal;
     for (int t = 0; t < tries; ++t) {
         if (t > 0) ++PlayIndex;
-        if (openPlaylistEntry()) return;
+        std::string refusal;
+        const bool opened = openPlaylistEntry(refusal);
+        if (!opened && firstBad < 0) {
+            firstBad = PlayIndex;
+            badFile = slidePath(PlaylistPath, SlideFile);
+            firstRefusal = refusal;
+        }
+        if (opened) {
+            if (firstBad >= 0) entryUnreadable(firstBad, badFile, firstRefusal, "passed over");
+            return;
+        }
     }
+    entryUnreadable(firstBad, badFile, firstRefusal, "no entry of the list can be read; the slideshow stops");
     // PlayIndex is left on the last entry tried, so a later Start tries the
     // list again from where this hand-over began.
     stopShow();

@@ -67,4 +67,56 @@ std::string slidePath(const std::string& playlistPath, const std::string& slideF
     return playlistPath.substr(0, slash + 1) + name;
 }
 
+std::string playlistEntryFault(std::string_view entry) {
+    if (entry.find_first_of("\r\n") != std::string_view::npos) return "the name holds a line break";
+    if (entry.size() > kPlaylistMaxLineBytes)
+        return "the name is longer than " + std::to_string(kPlaylistMaxLineBytes) + " bytes";
+    return "";
+}
+
+std::optional<std::string> playlistEntryFor(const std::string& playlistPath, const std::string& file,
+                                            std::string& fault) {
+    constexpr std::string_view kExtension = ".led";
+    if (file.size() < kExtension.size() || file.compare(file.size() - kExtension.size(), kExtension.size(), kExtension) != 0) {
+        fault = "the slideshow opens only names ending in \".led\"";
+        return std::nullopt;
+    }
+    if (file.find('\\') != std::string::npos) {
+        fault = "the name holds a backslash, which the slideshow reads as a folder separator";
+        return std::nullopt;
+    }
+    std::string entry = file.substr(0, file.size() - kExtension.size());
+    const std::size_t slash = playlistPath.rfind('/');
+    if (slash != std::string::npos && !entry.empty() && entry.front() == '/') {
+        const std::string folder = playlistPath.substr(0, slash + 1);
+        if (entry.compare(0, folder.size(), folder) == 0) entry.erase(0, folder.size());
+    }
+    fault = playlistEntryFault(entry);
+    if (!fault.empty()) return std::nullopt;
+    // Whatever the path looks like, the entry must lead back to the file.
+    if (slidePath(playlistPath, entry + std::string(kExtension)) != file) {
+        fault = "no entry of this playlist leads to that name";
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::optional<std::string> formatPlaylist(const std::vector<std::string>& entries, std::string& fault) {
+    if (entries.size() > static_cast<std::size_t>(kPlayListSlots)) {
+        fault = "a playlist holds at most " + std::to_string(kPlayListSlots) + " entries";
+        return std::nullopt;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        fault = playlistEntryFault(entries[i]);
+        if (!fault.empty()) {
+            fault = "entry " + std::to_string(i + 1) + ": " + fault;
+            return std::nullopt;
+        }
+        text += entries[i];
+        text += "\r\n";
+    }
+    return text;
+}
+
 }  // namespace lampgrid

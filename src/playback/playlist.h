@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grid/grid.h"
@@ -55,5 +57,26 @@ PlaylistText readPlaylist(std::istream& in);
 // too, so lists written on Windows play here; a relative name is taken from
 // the playlist's own folder, wherever the program's working directory is.
 std::string slidePath(const std::string& playlistPath, const std::string& slideFile);
+
+// ---- writing a playlist ----
+
+// Why `entry` cannot be written as a line that readPlaylist gives back
+// exactly, or "" when it can: a line break in it would split it in two, and
+// a line beyond the allowed length stops the reading.
+std::string playlistEntryFault(std::string_view entry);
+
+// The entry that names the animation `file` (a path ending in ".led") in a
+// playlist kept at `playlistPath`: relative to the playlist's folder when the
+// file lies in it or below, else the whole path. Nothing, and why in
+// `fault`, when no entry would make slidePath open that very file: a name
+// without ".led", a backslash (read as a folder separator), a line break.
+std::optional<std::string> playlistEntryFor(const std::string& playlistPath, const std::string& file,
+                                            std::string& fault);
+
+// The text of a playlist of `entries`, each line ended by CR LF as the
+// Windows-born format has it. Nothing, and why in `fault`, when an entry
+// cannot be written (playlistEntryFault) or there are more entries than a
+// playlist holds. Reading the text gives back `entries` exactly.
+std::optional<std::string> formatPlaylist(const std::vector<std::string>& entries, std::string& fault);
 
 }  // namespace lampgrid

@@ -8,7 +8,6 @@ namespace {
 
 // The show's own timer: how often it looks at the sources' silence and
 // brings its message line up to date.
-constexpr int kNetworkTimer = 7;
 constexpr int kNetworkTickMs = 100;
 
 constexpr std::int64_t kNsPerMs = 1'000'000;

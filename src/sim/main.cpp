@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "inputs/input_url.h"
 #include "platform/outputs/board_outputs.h"
@@ -15,14 +16,19 @@
 #include "sim/script_runner.h"
 
 int main(int argc, char** argv) {
-    // lampgrid-sim [--output URL]... [--input URL]... [SCRIPT]
+    // lampgrid-sim [--output URL]... [--output-pace real] [--input URL]... [SCRIPT]
     std::vector<std::string> outputUrls;
     std::vector<std::string> inputUrls;
     std::vector<std::string> files;
     bool usage = false;
+    bool realPace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--output") {
+        if (arg == "--output-pace" || arg.rfind("--output-pace=", 0) == 0) {
+            const std::string pace = arg == "--output-pace" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(14);
+            if (pace == "real") realPace = true;
+            else usage = true;
+        } else if (arg == "--output") {
             if (i + 1 < argc) outputUrls.push_back(argv[++i]);
             else usage = true;
         } else if (arg.rfind("--output=", 0) == 0) {
@@ -37,7 +43,7 @@ int main(int argc, char** argv) {
         }
     }
     if (usage || files.size() > 1) {
-        std::cerr << "usage: lampgrid-sim [--output URL]... [--input URL]... [SCRIPT]\n";
+        std::cerr << "usage: lampgrid-sim [--output URL]... [--output-pace real] [--input URL]... [SCRIPT]\n";
         return 2;
     }
     std::string text;
@@ -72,8 +78,17 @@ int main(int argc, char** argv) {
     // Qt's name lookup and sockets want an application object.
     std::optional<QCoreApplication> app;
     if (!outputUrls.empty()) app.emplace(argc, argv);
-    lampgrid::outputs::BoardOutputs outputs({lampgrid::outputs::simulatorCid(), 0,
-                                             [](const std::string& line) { std::cerr << line << "\n"; }});
+    // Paced in real time, each frame leaves at its moment of the script's
+    // virtual time, counted in wall-clock time from the script's start, so
+    // that real receivers see the show at its own speed.
+    std::chrono::steady_clock::time_point scriptStart = std::chrono::steady_clock::now();
+    lampgrid::outputs::BoardOutputs::Options options{lampgrid::outputs::simulatorCid(), 0,
+                                                     [](const std::string& line) { std::cerr << line << "\n"; }};
+    if (realPace)
+        options.pace = [&scriptStart](std::int64_t ns) {
+            std::this_thread::sleep_until(scriptStart + std::chrono::nanoseconds(ns));
+        };
+    lampgrid::outputs::BoardOutputs outputs(options);
     // Sound sync goes out at its own rate, in virtual time, every packet kept.
     lampgrid::outputs::SoundSyncOutput soundSync(0);
     bool soundSyncOn = false;
@@ -104,6 +119,7 @@ int main(int argc, char** argv) {
     // also checks the board's picture against the frame.
     const char* check = std::getenv("LAMPGRID_SIM_CHECK_BOARD");
     if (check && *check && std::string(check) != "0") runner.checkBoard(std::cerr);
+    scriptStart = std::chrono::steady_clock::now();
     const int status = runner.run();
     std::cout.flush();
     outputs.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "conversion/convert_options.h"
 #include "matrix/rounding.h"
@@ -284,6 +285,7 @@ void ScriptRunner::runLine(const std::string& raw) {
             else fail("unknown button " + w[1]);
         }
         form.Image3_MouseUp(button, 0, 0.0f, 0.0f);
+    } else if (runDrawingLine(line, w)) {
     } else if (cmd == "answer" && w.size() >= 2) {
         const std::string rest = restAfter(line, 1);
         if (rest == "cancel") sim.queueAnswer({DialogAnswer::Cancel, ""});
@@ -432,6 +434,31 @@ bool ScriptRunner::printFrames(const std::string& what) {
     return true;
 }
 
+// The drawing tools: `tool NAME`, `press [BUTTON]`, `type TEXT`. False
+// for a line that is none of them.
+bool ScriptRunner::runDrawingLine(const std::string& line, const std::vector<std::string>& w) {
+    Form1& form = *form_;
+    if (w[0] == "tool" && w.size() == 2) {
+        const std::optional<DrawingTool> tool = drawingToolOfWord(w[1]);
+        if (!tool) fail("unknown tool " + w[1]);
+        form.chooseTool(*tool);
+    } else if (w[0] == "press" && w.size() <= 2) {
+        int button = 1;
+        if (w.size() == 2) {
+            if (w[1] == "left") button = 1;
+            else if (w[1] == "right") button = 2;
+            else if (w[1] == "middle") button = 4;
+            else fail("unknown button " + w[1]);
+        }
+        form.Image3_MouseDown(button, 0, 0.0f, 0.0f);
+    } else if (w[0] == "type") {
+        form.enterText(restAfter(line, 1));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ScriptRunner::printBlock(const std::string& head, const std::uint8_t* cells) {
     emit(head);
     for (int r = 0; r < 16; ++r) {
@@ -494,6 +521,8 @@ void ScriptRunner::print(const std::vector<std::string>& w, const std::string& w
         emit("Check1 visible=" + flag(ui.check1.visible) + " checked=" + flag(ui.check1.checked));
     } else if (what == "undo") {
         emit("undo = " + std::to_string(form.undoCount()) + " redo = " + std::to_string(form.redoCount()));
+    } else if (what == "changed") {
+        emit("changed = " + flag(form.changed()));
     } else if (what == "caption") {
         emit("caption " + quoted(ui.caption));
     } else if (what.size() == 6 && what.rfind("Timer", 0) == 0 && what[5] >= '2' && what[5] <= '6') {

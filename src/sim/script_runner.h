@@ -48,6 +48,7 @@ private:
     // Runs one line before `start`; true when it was `start`.
     bool runSetupLine(const std::string& line);
     void runLine(const std::string& line);
+    bool runDrawingLine(const std::string& line, const std::vector<std::string>& words);
     void print(const std::vector<std::string>& words, const std::string& rest);
     // The frame commands (frames, duration, import) and `print durations`;
     // false for a line that is none of them.

@@ -105,6 +105,53 @@ void BoardView::showCells(const std::array<bool, kCells>& cells) {
     }
 }
 
+void BoardView::showOnion(const std::array<bool, kCells>& before, const std::array<bool, kCells>& after) {
+    for (int c = 0; c < kCells; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (before_[i] == before[i] && after_[i] == after[i]) continue;
+        before_[i] = before[i];
+        after_[i] = after[i];
+        // A lit cell covers its onion skin: only a dark one shows the change.
+        if (!lit_[i]) update(cellArea(c));
+    }
+}
+
+namespace {
+
+// The lit LED at `opacity`, its colour turned to `tint` where one is given.
+QPixmap faintLed(const QPixmap& led, qreal opacity, const QColor& tint) {
+    QPixmap pixmap(led.size());
+    pixmap.setDevicePixelRatio(led.devicePixelRatio());
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.drawPixmap(0, 0, led);
+    if (tint.isValid()) {
+        // The tint laid over the lens alone, a little of its shading left.
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        QColor over = tint;
+        over.setAlpha(200);
+        p.fillRect(QRectF(QPointF(0, 0), led.deviceIndependentSize()), over);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.fillRect(QRectF(QPointF(0, 0), led.deviceIndependentSize()), QColor(0, 0, 0, qRound(255 * opacity)));
+    return pixmap;
+}
+
+}  // namespace
+
+void BoardView::showPreview(const DrawingControls& drawing) {
+    std::array<bool, kCells> next{};
+    if (drawing.previewShown) next = drawing.preview;
+    const bool lightsChanged = drawing.previewLights != previewLights_;
+    previewLights_ = drawing.previewLights;
+    for (int c = 0; c < kCells; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (preview_[i] == next[i] && !(lightsChanged && next[i])) continue;
+        preview_[i] = next[i];
+        update(cellArea(c));
+    }
+}
+
 void BoardView::preparePictures(qreal ratio) {
     if (ratio == pictureRatio_) return;
     pictureRatio_ = ratio;
@@ -115,6 +162,8 @@ void BoardView::preparePictures(qreal ratio) {
     if (board_.isNull()) board_ = plainBoard(ratio);
     led_ = renderArt(QStringLiteral("led_lit"), kCellPixels, kCellPixels, ratio);
     if (led_.isNull()) led_ = plainLed(ratio);
+    ledBefore_ = faintLed(led_, 0.38, QColor());
+    ledAfter_ = faintLed(led_, 0.45, QColor(90, 200, 255));
 }
 
 void BoardView::paintEvent(QPaintEvent* event) {
@@ -139,7 +188,8 @@ void BoardView::paintEvent(QPaintEvent* event) {
         for (int row = first(area.top()); row <= first(area.bottom()); ++row) {
             for (int col = first(area.left()); col <= first(area.right()); ++col) {
                 const int c = 16 * row + col;
-                if (!lit_[static_cast<std::size_t>(c)]) continue;
+                const auto i = static_cast<std::size_t>(c);
+                if (!lit_[i] && !before_[i] && !after_[i]) continue;
                 const QRectF cell(cellRect(c));
                 if (!cell.intersects(area)) continue;
                 // A lens across two areas would otherwise be laid over itself.
@@ -147,10 +197,34 @@ void BoardView::paintEvent(QPaintEvent* event) {
                     p.setClipRect(area);
                     clipped = true;
                 }
-                p.drawPixmap(cellRect(c).topLeft(), led_);
+                const QPoint at = cellRect(c).topLeft();
+                if (lit_[i]) {
+                    p.drawPixmap(at, led_);
+                    continue;
+                }
+                // Both skins on one cell lie over each other.
+                if (after_[i]) p.drawPixmap(at, ledAfter_);
+                if (before_[i]) p.drawPixmap(at, ledBefore_);
             }
         }
         if (clipped) p.setClipping(false);
+        // The shape a tool would set: a ring in the colour it sets, so the
+        // cell beneath still shows what it holds now.
+        for (int row = first(area.top()); row <= first(area.bottom()); ++row) {
+            for (int col = first(area.left()); col <= first(area.right()); ++col) {
+                const int c = 16 * row + col;
+                if (!preview_[static_cast<std::size_t>(c)]) continue;
+                const QRectF cell(cellRect(c));
+                if (!cell.intersects(area)) continue;
+                p.save();
+                p.setClipRect(area);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(previewLights_ ? QColor(255, 120, 100) : QColor(150, 200, 255), 1.6));
+                p.setBrush(previewLights_ ? QColor(255, 60, 40, 110) : QColor(0, 0, 0, 140));
+                p.drawEllipse(cell.adjusted(1.5, 1.5, -1.5, -1.5));
+                p.restore();
+            }
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMetaObject>
@@ -26,6 +28,7 @@
 
 #include "conversion/convert_options.h"
 #include "convert/convert_job.h"
+#include "view/message_line.h"
 
 namespace lampgrid::view {
 
@@ -170,17 +173,23 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
     setWindowTitle(QStringLiteral("LED board"));
     leds_ = new LedArea(this);
     source_ = new QLabel(kNoBoard, this);
-    message_ = new QLabel(this);
+    message_ = new MessageLine(this);
     for (QLabel* line : {source_, message_}) {
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->setMinimumWidth(1);  // a long line never widens the window
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
+    // A report is shown whole: it takes as many lines as it needs.
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     layout->addWidget(leds_, 1);
-    layout->addWidget(source_);
+    // The board's source, with the "Network" show's button beside it (the
+    // row of buttons below is full).
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(source_, 1);
+    layout->addLayout(sourceRow);
     layout->addWidget(message_);
     // The buttons' row; the Outputs dialog puts its button here too.
     auto* foot = new QHBoxLayout;
@@ -199,7 +208,15 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
     connect(network_, &QPushButton::clicked, this, [this] {
         if (startNetwork_) startNetwork_();
     });
-    foot->insertWidget(1, network_);
+    sourceRow->addWidget(network_);
+    openKept_ = new QPushButton(QStringLiteral("Open kept work"), this);
+    openKept_->setFocusPolicy(Qt::NoFocus);
+    openKept_->setToolTip(QStringLiteral("Open the work that was not saved when the program last ended (Ctrl+Shift+R)"));
+    openKept_->setEnabled(false);
+    connect(openKept_, &QPushButton::clicked, this, [this] {
+        if (openKeptAction_) openKeptAction_();
+    });
+    foot->addWidget(openKept_);
     layout->addLayout(foot);
 
     frames_.setTimerType(Qt::PreciseTimer);
@@ -235,7 +252,12 @@ void BoardWindow::setSource(const QString& device) { source_->setText(device.isE
 
 void BoardWindow::portFound(const QString& device) {
     setSource(device);
-    if (device.isEmpty()) show();
+    if (device.isEmpty()) {
+        // Opened beside the main window, which keeps the keyboard.
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
 }
 
 void BoardWindow::showMessage(const QString& line) {
@@ -244,8 +266,27 @@ void BoardWindow::showMessage(const QString& line) {
     QMetaObject::invokeMethod(message_, [label, line] {
         if (!label) return;
         label->setText(line);
+        label->updateGeometry();
         label->setToolTip(line);
     });
+}
+
+void BoardWindow::setOpenKept(std::function<void()> open) {
+    openKeptAction_ = std::move(open);
+    openKept_->setEnabled(openKeptAction_ != nullptr);
+}
+
+void BoardWindow::keyPressEvent(QKeyEvent* event) {
+    if (keysTo_) {
+        QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                       static_cast<ushort>(event->count()));
+        QCoreApplication::sendEvent(keysTo_, &copy);
+        if (copy.isAccepted()) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void BoardWindow::toggle() {
@@ -353,9 +394,8 @@ bool BoardWindow::exportTo(const QString& path) {
         if (fps > 0) options.fps = std::clamp(fps, 0.1, 100.0);
     }
     const std::vector<std::uint8_t> store = exportFrames_();
-    std::vector<std::uint16_t> durations;
-    if (exportDurations_) durations = exportDurations_();
-    if (const auto failure = writeFrames(options, store, exportDurations_ ? &durations : nullptr)) {
+    const std::vector<std::uint16_t> durations = exportDurations_ ? exportDurations_() : std::vector<std::uint16_t>{};
+    if (const auto failure = writeFrames(options, store, &durations)) {
         const std::string where = failure->file == file ? shown : failure->file;
         reportExport("lampgrid: " + where + ": not exported: " + failure->reason);
         return false;

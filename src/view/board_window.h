@@ -79,6 +79,12 @@ public:
     void toggle();
     // The key B in `window` shows or hides this window.
     void attachToggleKey(QWidget* window);
+    // Keys pressed here go to `window`, so that they act as they do there:
+    // one table of keys for the program.
+    void forwardKeysTo(QWidget* window) { keysTo_ = window; }
+    // The "Open kept work" button: what it does (nullptr: it is disabled).
+    void setOpenKept(std::function<void()> open);
+    QPushButton* openKeptButton() const { return openKept_; }
 
     // Brings the LEDs in line with the model now.
     void refresh();
@@ -89,6 +95,11 @@ public:
     // line). Until this is set the button is disabled.
     void setExportSource(std::function<std::vector<std::uint8_t>()> frames, std::function<double()> fps,
                          std::function<void(const std::string&)> report = nullptr);
+    // Each frame's own duration (0 for none), asked at each export beside
+    // the store; without it the frames all take the rate.
+    void setExportDurations(std::function<std::vector<std::uint16_t>()> durations) {
+        exportDurations_ = std::move(durations);
+    }
     // Writes the animation to `path` in the format its extension names, with
     // lampgrid-convert's defaults for that format; says how it went in one
     // line. Nothing is left at `path` when it fails.
@@ -97,11 +108,6 @@ public:
     // loop of its own); exportTo() when a name is chosen.
     void chooseExport();
 
-    // The frames' own durations at each export (one per frame, 0 for none),
-    // for the formats that keep them (.led, .fseq); none: every frame at the rate.
-    void setExportDurations(std::function<std::vector<std::uint16_t>()> durations) {
-        exportDurations_ = std::move(durations);
-    }
     // What the "Network" button starts; until this is set the button is disabled.
     void setNetworkShow(std::function<void()> start);
 
@@ -116,6 +122,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
@@ -130,6 +137,9 @@ private:
     QPushButton* export_ = nullptr;
     QPushButton* network_ = nullptr;
     std::function<void()> startNetwork_;
+    QPushButton* openKept_ = nullptr;
+    QWidget* keysTo_ = nullptr;
+    std::function<void()> openKeptAction_;
     std::function<std::vector<std::uint8_t>()> exportFrames_;
     std::function<double()> exportFps_;
     std::function<std::vector<std::uint16_t>()> exportDurations_;

@@ -13,9 +13,12 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -24,6 +27,7 @@
 #include "view/art.h"
 #include "view/board_view.h"
 #include "view/canvas_view.h"
+#include "view/message_line.h"
 #include "view/pointer_area.h"
 
 namespace lampgrid::view {
@@ -140,6 +144,26 @@ private:
     qreal zoom_ = 1.0;
 };
 
+// The Text tool's box: Enter gives its text, Esc takes it away. Both are
+// its own, so Esc does not reach the window, where it would stop a show.
+class TextBox final : public QLineEdit {
+public:
+    std::function<void()> cancelled;
+    explicit TextBox(QWidget* parent) : QLineEdit(parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            if (cancelled) cancelled();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+        // Every other key is the box's: none goes on to the window's keys.
+        event->accept();
+    }
+};
+
 const Place& placeOfFrame(int n) {
     switch (n) {
     case 1: return kFrame1;
@@ -207,10 +231,29 @@ void Form1Window::buildControls() {
         form_.Image3_MouseMove(button, shift, x, y);
         sync();
     });
+    connect(image3_, &PointerArea::pressed, this, [this](int button, int shift, float x, float y) {
+        form_.Image3_MouseDown(button, shift, x, y);
+        sync();
+    });
     connect(image3_, &PointerArea::released, this, [this](int button, int shift, float x, float y) {
         form_.Image3_MouseUp(button, shift, x, y);
         sync();
     });
+
+    auto* box = new TextBox(frame_[1]);
+    textBox_ = box;
+    textBox_->setObjectName(QStringLiteral("TextBox"));
+    textBox_->setPlaceholderText(QStringLiteral("Text, then Enter"));
+    textBox_->setToolTip(QStringLiteral("Text: Enter stamps it on the grid, Esc cancels"));
+    textBox_->hide();
+    connect(textBox_, &QLineEdit::returnPressed, this, [this] {
+        form_.enterText(textBox_->text().toStdString());
+        sync();
+    });
+    box->cancelled = [this] {
+        form_.cancelText();
+        sync();
+    };
 
     for (int n = 1; n <= kCommandCount; ++n) {
         if (!commandExists(n)) continue;
@@ -308,19 +351,56 @@ bool showsAlike(const Controls& a, const Controls& b) {
            a.picture1Visible == b.picture1Visible && a.canvas.pixels == b.canvas.pixels &&
            a.canvas.background.width == b.canvas.background.width &&
            a.canvas.background.height == b.canvas.background.height &&
-           a.canvas.background.pixels == b.canvas.background.pixels && a.caption == b.caption && a.cell == b.cell;
+           a.canvas.background.pixels == b.canvas.background.pixels && a.caption == b.caption && a.cell == b.cell &&
+           a.drawing == b.drawing;
 }
 
 }  // namespace
 
+void Form1Window::setOnionSkin(bool on) {
+    if (on == onion_) return;
+    onion_ = on;
+    syncOnion();
+    if (onionChosen) onionChosen(onion_, onionNext_);
+}
+
+void Form1Window::setOnionNext(bool on) {
+    if (on == onionNext_) return;
+    onionNext_ = on;
+    syncOnion();
+    if (onionChosen) onionChosen(onion_, onionNext_);
+}
+
+void Form1Window::syncOnion() {
+    std::array<bool, kCells> before{};
+    std::array<bool, kCells> after{};
+    // Only while editing: a show's or a playback's frames are no drawing.
+    if (onion_ && form_.Running == 0 && form_.MatrixOff == 0) {
+        const std::size_t frames = std::min(form_.Frames.size() / kCells, static_cast<std::size_t>(std::max(form_.FrameCount, 0)));
+        const auto frameInto = [this, frames](std::int64_t frame, std::array<bool, kCells>& cells) {
+            if (frame < 1 || static_cast<std::size_t>(frame) > frames) return;
+            const std::uint8_t* f = form_.Frames.data() + static_cast<std::size_t>(frame - 1) * kCells;
+            for (std::size_t c = 0; c < kCells; ++c) cells[c] = f[c] == 1;
+        };
+        frameInto(std::int64_t{form_.CurFrame} - 1, before);
+        if (onionNext_) frameInto(std::int64_t{form_.CurFrame} + 1, after);
+    }
+    board_->showOnion(before, after);
+}
+
 void Form1Window::sync() {
     const Controls& model = form_.controls;
+    // The store may change where the controls do not (a neighbouring frame).
+    syncOnion();
     // A click may have toggled the box where the handler left the model as
     // it was.
     if (check1_->isChecked() != model.check1.checked) check1_->setChecked(model.check1.checked);
     // The window follows the model every 15 ms while a handler runs on; most
     // of those times nothing has changed.
-    if (shownKnown_ && showsAlike(model, shown_)) return;
+    if (shownKnown_ && showsAlike(model, shown_)) {
+        if (synced) synced();
+        return;
+    }
     const bool all = !shownKnown_;
 
     for (int n = 1; n <= kCommandCount; ++n)
@@ -342,10 +422,62 @@ void Form1Window::sync() {
     if (all || shown_.picture1Visible != model.picture1Visible) picture1_->setVisible(model.picture1Visible);
 
     board_->showCells(model.cell);
+    syncDrawing(all);
 
     if (all || shown_.caption != model.caption) setWindowTitle(text(model.caption));
     shown_ = model;
     shownKnown_ = true;
+    if (synced) synced();
+}
+
+void Form1Window::syncDrawing(bool all) {
+    const DrawingControls& d = form_.controls.drawing;
+    board_->showPreview(d);
+    image3_->setTool(d.tool);
+    const bool opened = d.textBoxOpen && (all || !shown_.drawing.textBoxOpen || shown_.drawing.textBoxCell != d.textBoxCell);
+    if (opened) {
+        // On the row of the text's top left, from its column to the grid's right edge.
+        const int col = d.textBoxCell % 16, row = d.textBoxCell / 16;
+        const int left = zoomedPixels(kImage3.left + 240 * col, zoom_);
+        const int right = std::max(zoomedPixels(kImage3.left + 3840, zoom_), left + zoomedPixels(4 * 240, zoom_));
+        const int top = zoomedPixels(kImage3.top + 240 * row, zoom_);
+        if (!textBox_->isVisible() || shown_.drawing.textBoxCell != d.textBoxCell) textBox_->clear();
+        textBox_->setGeometry(left, top, right - left, textBox_->sizeHint().height());
+        textBox_->show();
+        textBox_->raise();
+        textBox_->setFocus(Qt::OtherFocusReason);
+    } else if (!d.textBoxOpen && textBox_->isVisible()) {
+        textBox_->hide();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Form1Window::showNote(const QString& line) {
+    if (!note_) {
+        note_ = new MessageLine(this);
+        note_->setObjectName(QStringLiteral("note"));
+        note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note_->setAutoFillBackground(true);
+        note_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        note_->setMargin(6);
+        QPalette colours = note_->palette();
+        colours.setColor(QPalette::Window, QColor(0xff, 0xf8, 0xc4));
+        colours.setColor(QPalette::WindowText, Qt::black);
+        note_->setPalette(colours);
+        noteTimer_ = new QTimer(this);
+        noteTimer_->setSingleShot(true);
+        connect(noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
+    }
+    note_->setText(line);
+    const int margin = 8;
+    const int width = this->width() - 2 * margin;
+    note_->setFixedWidth(width);
+    note_->setFixedHeight(note_->heightForWidth(width));
+    note_->move(margin, height() - margin - note_->height());
+    note_->raise();
+    note_->show();
+    // Long enough to read a long line.
+    noteTimer_->start(std::clamp(3000 + 60 * static_cast<int>(line.size()), 5000, 15000));
 }
 
 void Form1Window::closeEvent(QCloseEvent* event) {
@@ -353,6 +485,15 @@ void Form1Window::closeEvent(QCloseEvent* event) {
     // the program, from inside a running refresh loop too.
     form_.Form_Unload();
     event->accept();
+}
+
+int Form1Window::zoomFitting(const QSize& room, const QSize& frame) {
+    int chosen = kZoomSteps.front();
+    for (int z : kZoomSteps)
+        if (zoomedPixels(kFormWidth, z) + frame.width() <= room.width() &&
+            zoomedPixels(kFormHeight, z) + frame.height() <= room.height())
+            chosen = z;
+    return chosen;
 }
 
 int Form1Window::zoomFittingWidth(int width) {
@@ -439,6 +580,11 @@ bool Form1Window::zoomKey(const QString& key) {
     int next = zoom_;
     if (key == QLatin1String("Ctrl++") || key == QLatin1String("Ctrl+=")) {
         if (at != kZoomSteps.end() && at + 1 != kZoomSteps.end()) next = *(at + 1);
+        // Never larger than the screen can show whole.
+        if (const QScreen* s = screen()) {
+            const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize();
+            if (next > zoomFitting(s->availableGeometry().size(), frame)) next = zoom_;
+        }
     } else if (key == QLatin1String("Ctrl+-")) {
         if (at != kZoomSteps.end() && at != kZoomSteps.begin()) next = *(at - 1);
     } else if (key == QLatin1String("Ctrl+0")) {
@@ -453,9 +599,16 @@ bool Form1Window::zoomKey(const QString& key) {
     return true;
 }
 
-void Form1Window::keyPressEvent(QKeyEvent* event) {
+void Form1Window::keyPressEvent(QKeyEvent* event) { takeKey(event); }
+
+void Form1Window::takeKey(QKeyEvent* event) {
     const QString key = keyText(*event);
     if (zoomKey(key)) {
+        event->accept();
+        return;
+    }
+    if (key == QLatin1String("F3")) {
+        setOnionSkin(!onion_);
         event->accept();
         return;
     }
@@ -490,7 +643,7 @@ QString Form1Window::fileArgument(const QStringList& arguments) {
 }
 
 bool Form1Window::openFile(const QString& path) {
-    const bool taken = form_.dropFile(QFile::encodeName(path).toStdString());
+    const bool taken = form_.openFile(QFile::encodeName(path).toStdString());
     sync();
     return taken;
 }

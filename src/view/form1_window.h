@@ -20,6 +20,8 @@ class QDropEvent;
 class QKeyEvent;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QToolButton;
 
 namespace lampgrid::view {
@@ -39,10 +41,37 @@ public:
     // The zoom in percent, one of kZoomSteps; the window keeps its layout.
     int zoom() const { return zoom_; }
     void setZoom(int percent);
+    // Runs at the end of every sync(), for the windows beside this one
+    // (their titles, the tools' buttons).
+    std::function<void()> synced;
     // Told of every zoom the user chose with the keys, to remember it.
     std::function<void(int)> zoomChosen;
+
+    // The onion skin: while editing, the grid shows the previous frame's lit
+    // cells faintly, and with `next` also the next frame's in another tint.
+    // Drawn on the grid alone; the model's cells, the store and the port
+    // never see it.
+    bool onionSkin() const { return onion_; }
+    bool onionNext() const { return onionNext_; }
+    void setOnionSkin(bool on);
+    void setOnionNext(bool on);
+    // Told of every change of either, to remember it.
+    std::function<void(bool skin, bool next)> onionChosen;
+
+    // A key pressed here or in another of the program's windows that acts
+    // as in this one: the window's own keys, then Form1's. Accepts the
+    // event when it was taken, ignores it otherwise.
+    void takeKey(QKeyEvent* event);
     // The largest zoom whose window is at most `width` pixels wide.
     static int zoomFittingWidth(int width);
+    // The largest zoom whose window, with `frame` pixels of the window
+    // system's frame around it, fits into `room`.
+    static int zoomFitting(const QSize& room, const QSize& frame = QSize());
+    // A line for the user over the foot of the window, for a while, when
+    // the window whose message line would show it is hidden. It changes
+    // none of the window's controls and lets clicks through.
+    void showNote(const QString& line);
+    QLabel* note() const { return note_; }
     // The key text Form1 is given for a key event: Qt's portable text, with
     // the Shift a symbol needs and the keypad left out ("+", not "Shift++").
     static QString keyText(const QKeyEvent& event);
@@ -60,6 +89,8 @@ public:
     CanvasView* picture1() const { return picture1_; }
     BoardView* board() const { return board_; }
     PointerArea* pointerArea() const { return image3_; }
+    // The Text tool's one-line box over the grid: Enter stamps, Esc cancels.
+    QLineEdit* textBox() const { return textBox_; }
     QGroupBox* frame(int n) const { return frame_[static_cast<std::size_t>(n)]; }
     // The art CommandN shows ("image7"), whether or not the file is there.
     QString face(int n) const;
@@ -79,8 +110,11 @@ private:
     void syncButton(int n, bool all);
     void layOut();
     void fitLabel(QLabel* label);
+    void syncDrawing(bool all);
     // Zoom keys: the view's own.
     bool zoomKey(const QString& key);
+    // The onion skin's cells as the store stands now.
+    void syncOnion();
 
     Form1& form_;
     int zoom_ = 100;
@@ -93,10 +127,15 @@ private:
     CanvasView* picture1_ = nullptr;
     BoardView* board_ = nullptr;
     PointerArea* image3_ = nullptr;
+    QLineEdit* textBox_ = nullptr;
+    QLabel* note_ = nullptr;
+    QTimer* noteTimer_ = nullptr;
     // The model as the window last showed it, so that sync() changes only
     // what differs; unknown before the first sync and after a new zoom.
     Controls shown_;
     bool shownKnown_ = false;
+    bool onion_ = false;
+    bool onionNext_ = false;
 };
 
 }  // namespace lampgrid::view

@@ -4,11 +4,17 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QTimer>
+#include <QKeyEvent>
+#include <QMetaObject>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -19,8 +25,13 @@
 #include "view/art.h"
 #include "view/board_window.h"
 #include "view/form1_window.h"
+#include "view/frames_window.h"
+#include "view/import_dialog.h"
 #include "view/outputs_dialog.h"
+#include "view/playlist_dialog.h"
+#include "view/tools_window.h"
 #include "platform/board/board_tap.h"
+#include "platform/linux/file_hand_over.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/inputs/network_receivers.h"
 #include "platform/outputs/board_outputs.h"
@@ -40,17 +51,19 @@ constexpr const char* kUsage =
     "                  ddp://HOST[:PORT], e131://HOST[:PORT][/UNIVERSE],\n"
     "                  artnet://HOST[:PORT][/UNIVERSE] or\n"
     "                  serial:///dev/ttyUSB0?baud=115200&protocol=adalight\n"
+    "                  (protocol=bridge: the board itself, through the USB bridge)\n"
+    "                  wled-audio://[HOST][:PORT] sends the spectrum as sound sync\n"
     "  --input URL     take pictures from the network for the \"Network\" show (N):\n"
     "                  e131://[ADDRESS][:PORT]/UNIVERSE, artnet://[ADDRESS][:PORT][/UNIVERSE]\n"
     "                  or ddp://[ADDRESS][:PORT], with the outputs' wiring options\n"
     "                  and threshold=N\n"
-    "                  wled-audio://[HOST][:PORT] sends the spectrum as sound sync\n"
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
-    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0),\n"
-    "LAMPGRID_AUDIO_INPUT (the sound input, by its description, or\n"
-    "wled-audio://[ADDRESS][:PORT] for sound sync packets from the network).\n"
+    "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0, or\n"
+    "gpio:gpiochip0 for GPIO lines), LAMPGRID_AUDIO_INPUT (the sound input, by\n"
+    "its description, or wled-audio://[ADDRESS][:PORT] for sound sync packets\n"
+    "from the network).\n"
     "See lampgrid(1).\n";
 
 }  // namespace
@@ -94,6 +107,20 @@ int main(int argc, char** argv) {
         QDBusConnection::sessionBus();
     });
     lampgrid::LinuxPlatform linuxPlatform;
+
+    // A file given while a copy runs is that copy's to open: handed over,
+    // and this one ends before it has touched the board. Without a file the
+    // start-up's own check of another copy stays as it is.
+    QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
+    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
+    const QString handOverPath =
+        lampgrid::handOverSocketPath(QString::fromStdString(lampgrid::defaultLockFolder()));
+    if (!file.isEmpty() && linuxPlatform.lock().anotherHolds() &&
+        lampgrid::handFileOver(handOverPath, file, 3000)) {
+        startupHelper.join();
+        return 0;
+    }
+
     linuxPlatform.audio().prepare();
     startupHelper.join();
     // Every port write, Form1's included, passes the board's tap.
@@ -103,26 +130,57 @@ int main(int argc, char** argv) {
     linuxPlatform.setSink(&form);
 
     // The zoom chosen last; the first time the largest that takes at most
-    // half the screen's width.
+    // half the screen's width. Never one larger than the screen.
     QSettings settings;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int fitting =
         lampgrid::view::Form1Window::zoomFittingWidth(screen ? screen->availableGeometry().width() / 2 : 0);
-    lampgrid::view::Form1Window window(form, settings.value(QStringLiteral("window/zoom"), fitting).toInt());
+    int zoom = settings.value(QStringLiteral("window/zoom"), fitting).toInt();
+    if (screen) zoom = std::min(zoom, lampgrid::view::Form1Window::zoomFitting(screen->availableGeometry().size()));
+    lampgrid::view::Form1Window window(form, zoom);
     window.zoomChosen = [](int zoom) { QSettings().setValue(QStringLiteral("window/zoom"), zoom); };
+    // The onion skin as it was left; off the first time.
+    window.setOnionSkin(settings.value(QStringLiteral("window/onionSkin"), false).toBool());
+    window.setOnionNext(settings.value(QStringLiteral("window/onionNext"), false).toBool());
+    window.onionChosen = [](bool skin, bool next) {
+        QSettings kept;
+        kept.setValue(QStringLiteral("window/onionSkin"), skin);
+        kept.setValue(QStringLiteral("window/onionNext"), next);
+    };
     linuxPlatform.setDialogParent(&window);
     linuxPlatform.setSync([&window] { window.sync(); });
 
-    // A file named on the command line opens once the window is up, as if it
-    // had been dropped on it. Start-up moves into the program's folder, so a
-    // relative name is taken from where the program was started.
-    QString file = lampgrid::view::Form1Window::fileArgument(QCoreApplication::arguments());
-    if (!file.isEmpty()) file = QFileInfo(file).absoluteFilePath();
-    // The board as the port drives it, and the line the program's reports go to.
+    // A file named on the command line (taken above, before start-up moved
+    // into the program's folder) opens once the window is up, as if it had
+    // been dropped on it.
+    // The board as the port drives it, and the line the program's reports
+    // go to; while that window is hidden they show over the main window.
     lampgrid::view::BoardWindow boardWindow(boardTap);
-    linuxPlatform.setReportListener(
-        [&boardWindow](const std::string& line) { boardWindow.showMessage(QString::fromStdString(line)); });
+    linuxPlatform.setReportListener([&boardWindow, &window](const std::string& line) {
+        const QString text = QString::fromStdString(line);
+        boardWindow.showMessage(text);
+        // Asked a moment later: at start-up the board's window may be
+        // about to open with the line in it.
+        QMetaObject::invokeMethod(&window, [&boardWindow, &window, text] {
+            QTimer::singleShot(200, &window, [&boardWindow, &window, text] {
+                if (!boardWindow.isVisible()) window.showNote(text);
+            });
+        });
+    });
     boardWindow.attachToggleKey(&window);
+    boardWindow.forwardKeysTo(&window);
+    // Its title says whose work it shows and whether that has changed.
+    window.synced = [&boardWindow, &form] {
+        const QString title = QString::fromStdString(form.workTitle("LED board"));
+        if (boardWindow.windowTitle() != title) boardWindow.setWindowTitle(title);
+    };
+    boardWindow.setOpenKept([&window] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::sendEvent(&window, &key);
+    });
+    // SIGTERM, SIGHUP and SIGINT end the program as its close box does, so
+    // that the work is kept.
+    linuxPlatform.setOnEndSignal([&form] { form.Form_Unload(); });
     // "Export…" writes the animation as it stands, at the editor's speed.
     boardWindow.setExportSource(
         [&form] {
@@ -132,15 +190,12 @@ int main(int argc, char** argv) {
         },
         [&form] { return form.FrameInterval > 0 ? 1000.0 / form.FrameInterval : 0.0; },
         [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
-    boardWindow.setExportDurations([&form] {
-        std::vector<std::uint16_t> durations = form.Durations;
-        durations.resize(static_cast<std::size_t>(std::max(form.FrameCount, 0)), 0);
-        return durations;
-    });
+    boardWindow.setExportDurations([&form] { return form.Durations; });
 
     // LED hardware on the network or a serial port: `--output URL`, repeatable.
     lampgrid::outputs::BoardOutputs outputs(
-        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); }});
+        {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); },
+         lampgrid::outputs::kArtNetPort});
     lampgrid::view::addSavedOutputs(outputs);
     // Sound sync (wled-audio://) carries the spectrum, not the board's picture.
     lampgrid::outputs::SoundSyncOutput soundSync;
@@ -200,17 +255,61 @@ int main(int argc, char** argv) {
     networkLine.start(250);
     lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow, &socketInputs);
     outputsDialog.attachButton(boardWindow);
+    // The playlist editor starts its slideshow as a playlist dropped on the window would.
+    lampgrid::view::PlaylistDialog playlistDialog(
+        platform.files, [&window](const std::string& path) { return window.openFile(QFile::decodeName(QByteArray::fromStdString(path))); },
+        &boardWindow);
+    playlistDialog.attachButton(boardWindow);
+
+    // The thumbnails of the frames, following the store.
+    lampgrid::view::FramesWindow framesWindow(form, window);
+    // "Import frames…": the preview made by the same conversion as the import.
+    lampgrid::view::ImportDialog importDialog(
+        platform.pictures,
+        [&form, &window, &framesWindow](const std::string& path, const std::vector<std::string>& options) {
+            const bool imported = form.importFrames(path, options);
+            window.sync();
+            framesWindow.follow();
+            return imported;
+        },
+        &framesWindow);
+    framesWindow.importRequested = [&importDialog, &form] { importDialog.showImport(form.FrameInterval); };
+
+    // The window's own keys, the same in each of its windows.
+    auto viewKey = [](QWidget* in, const char* key, const std::function<void()>& run) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), in);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, in, run);
+    };
+    for (QWidget* w : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&boardWindow),
+                       static_cast<QWidget*>(&framesWindow)}) {
+        viewKey(w, "F", [&framesWindow] { framesWindow.toggle(); });
+        viewKey(w, "Ctrl+P", [&playlistDialog] { playlistDialog.showEditor(); });
+        viewKey(w, "Ctrl+Shift+I", [&framesWindow] { framesWindow.importRequested(); });
+    }
+    viewKey(&framesWindow, "B", [&boardWindow] { boardWindow.toggle(); });
     linuxPlatform.setBeforeEnd([&outputs, &soundSync, &socketInputs] {
         socketInputs.stopAll();
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
         soundSync.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     });
 
+    // The drawing tools, in a window of their own beside the main window.
+    lampgrid::view::ToolsWindow toolsWindow(form, [&window] { window.sync(); }, &window);
+    window.synced = [&toolsWindow, titles = std::move(window.synced)] {
+        titles();
+        toolsWindow.sync();
+    };
+
     // Start-up may show a message box and end the program here.
     form.Form_Load();
+    toolsWindow.restoreTool();
     window.sync();
     window.show();
     boardWindow.placeBeside(window);
+    framesWindow.placeBelow(window);
+    toolsWindow.placeBeside(window);
+    toolsWindow.show();
     // The start sequence has claimed the port, or found it missing. The
     // board's window, shown when no board is connected, comes a moment
     // after the main window has been put on the screen.
@@ -221,7 +320,20 @@ int main(int argc, char** argv) {
     // given once the window is on the screen.
     QTimer::singleShot(0, [] { QApplication::setWindowIcon(lampgrid::view::artIcon(QStringLiteral("icon"))); });
     if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.openFile(file); });
+    // A second `lampgrid FILE` hands its file over here.
+    lampgrid::FileHandOverServer handOver(handOverPath, [&window, &linuxPlatform](const QString& path) {
+        if (!window.openFile(path))
+            linuxPlatform.report("lampgrid: " + QFile::encodeName(path).toStdString() +
+                                 ": not opened: its kind of file is not taken now (a show runs, or it is not one the editor opens)");
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    if (!handOver.listen())
+        linuxPlatform.report("lampgrid: " + handOverPath.toStdString() +
+                             ": files opened from the desktop while this copy runs will start another copy");
     const int status = app.exec();
+    window.synced = nullptr;
     linuxPlatform.setOnWait(nullptr);
     linuxPlatform.setReportListener(nullptr);
     return status;

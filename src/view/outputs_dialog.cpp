@@ -29,11 +29,19 @@ OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent, ou
     list_ = new QListWidget(this);
     url_ = new QLineEdit(this);
     url_->setPlaceholderText(QStringLiteral("ddp://192.168.4.1?layout=serpentine&start=bottom-left"));
+    url_->setToolTip(QStringLiteral(
+        "Options after ?, joined by &:\n"
+        "layout=rows|serpentine, start=top-left|…, order=rows|columns, on=RRGGBB, off=RRGGBB,\n"
+        "region=X,Y,W,H (the part of the picture), brightness=0..100, gamma=1.0..3.0, fps=1..60, keepalive=MS;\n"
+        "E1.31 and Art-Net: channels=1|3, channel=N (the first channel), sync=UNIVERSE;\n"
+        "E1.31: priority=0..200, name=TEXT; network: ttl=N, interface=NAME|ADDRESS"));
     add_ = new QPushButton(QStringLiteral("Add"), this);
     remove_ = new QPushButton(QStringLiteral("Remove"), this);
     test_ = new QPushButton(QStringLiteral("Test pattern"), this);
     note_ = new QLabel(QStringLiteral("Ticked outputs get the board's picture while \"LPT on\" runs. "
-                                      "ddp://, e131://, artnet:// or serial:///dev/…?protocol=adalight|tpm2|mono"),
+                                      "ddp://, e131://, artnet:// or serial:///dev/…?protocol=adalight|tpm2|mono|bridge; "
+                                      "the URL field's tooltip lists the options, and a bad one is "
+                                      "shown beside its output"),
                        this);
     note_->setWordWrap(true);
 

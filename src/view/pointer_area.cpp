@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "view/form1_layout.h"
+#include "view/tools_window.h"
 
 namespace lampgrid::view {
 
@@ -41,8 +42,20 @@ void PointerArea::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PointerArea::mousePressEvent(QMouseEvent* event) {
-    // Nothing happens on a press, but taking it makes the release come here.
+    // Taking the press makes the release come here. The handlers take the
+    // cell of the last move, so the press's own place is one first.
     event->accept();
+    const int button = buttonCode(event->button());
+    if (button == 0) return;
+    const QPointF at = event->position();
+    emit moved(buttonCode(event->buttons()), shiftCode(event->modifiers()), units(at.x()), units(at.y()));
+    emit pressed(button, shiftCode(event->modifiers()), units(at.x()), units(at.y()));
+}
+
+void PointerArea::setTool(DrawingTool tool) {
+    if (tool == tool_) return;
+    tool_ = tool;
+    setCursor(toolCursor(tool));
 }
 
 void PointerArea::mouseReleaseEvent(QMouseEvent* event) {

@@ -46,7 +46,7 @@ struct Window {
     Platform bundle;
     Form1 form;
     explicit Window(AudioLib& audio)
-        : bundle{port, audio, sim, sim, sim, sim, sim, sim.platform().pictures, sim, sim.platform().files}, form{bundle} {
+        : bundle{port, audio, sim, sim, sim, sim, sim, sim.platform().pictures, sim, sim.platform().files, sim}, form{bundle} {
         form.Command37_Click();
         form.clickCheck1();  // the peak hold is the longer path
     }

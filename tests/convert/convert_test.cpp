@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,8 @@ struct ConvertTest : ::testing::Test {
     }
 
     Result convert(const std::vector<std::string>& args, const std::string& input = "") const {
-        std::string command = quoted(LAMPGRID_CONVERT);
+        // Bounded, so a conversion that waits for ever fails instead.
+        std::string command = "timeout 60 " + quoted(LAMPGRID_CONVERT);
         for (const auto& a : args) command += " " + quoted(a);
         if (!input.empty()) command += " <" + quoted(input);
         return shell(command);
@@ -383,7 +385,7 @@ TEST_F(ConvertTest, CArraysCompileAsCAndCxxAndHoldTheFrames) {
     EXPECT_EQ(alone.status, 0) << alone.err;
     const std::string header = slurp(at("walk cycle.h"));
     EXPECT_NE(header.find("#ifdef __AVR__\n#include <avr/pgmspace.h>\n"
-                          "const uint8_t walk_cycle[WALK_CYCLE_FRAMES][32] PROGMEM = {"),
+                          "static const uint8_t walk_cycle[WALK_CYCLE_FRAMES][32] WALK_CYCLE_UNUSED PROGMEM = {"),
               std::string::npos);
 }
 
@@ -409,6 +411,106 @@ TEST_F(ConvertTest, StandardInputAndOutput) {
     const Result fromGif = convert({"--from", "gif", "--to", "led", "-", "-"}, "a.gif");
     ASSERT_EQ(fromGif.status, 0) << fromGif.err;
     EXPECT_TRUE(fromGif.out == ledText(store));
+}
+
+// ---- durations and the LED drawing -------------------------------------------
+
+// A .led file whose frames carry durations, in the letters its format
+// documents: the space after the value of a frame's first six lines becomes
+// T, four hexadecimal digits as letters of GHJKLMNPQRSUVWXY, a check letter.
+std::string timedLedText(const Store& store, const std::vector<int>& durations) {
+    static const std::string digits = "GHJKLMNPQRSUVWXY";
+    std::string text;
+    for (std::size_t f = 0; f * 256 < store.size(); ++f) {
+        std::string letters;
+        if (const int d = durations[f]; d != 0) {
+            const int n[4] = {d >> 12, (d >> 8) & 15, (d >> 4) & 15, d & 15};
+            letters = std::string("T") + digits[n[0]] + digits[n[1]] + digits[n[2]] + digits[n[3]] +
+                      digits[(n[0] + 3 * n[1] + 5 * n[2] + 7 * n[3] + 11) % 16];
+        }
+        for (std::size_t i = 0; i < 256; ++i) {
+            const char value = store[f * 256 + i] == 1 ? '1' : '0';
+            text += std::string(" ") + value + (i < letters.size() ? letters[i] : ' ') + "\r\n";
+        }
+    }
+    return text;
+}
+
+TEST_F(ConvertTest, GifDelaysBecomeDurationsAndComeBack) {
+    // ImageMagick's delays of 10, 25 and 30 hundredths (the last the one
+    // --fps 3.3 gives, so that frame has none) and one of its own default.
+    magick("-size 16x16 xc:white -fill black -draw 'point 0,0' f1.png");
+    magick("-size 16x16 xc:white -fill black -draw 'point 1,0' f2.png");
+    magick("-size 16x16 xc:white -fill black -draw 'point 2,0' f3.png");
+    magick("-delay 10 f1.png -delay 25 f2.png -delay 30 f3.png in.gif");
+    ASSERT_EQ(convert({"in.gif", "in.led"}).status, 0);
+    Store store(256 * 3, 0);
+    for (int f = 0; f < 3; ++f) store[static_cast<std::size_t>(256 * f + f)] = 1;
+    EXPECT_EQ(slurp(at("in.led")), timedLedText(store, {100, 250, 0}));
+
+    // Back into a GIF: each duration is its delay, a frame without one takes --fps.
+    const Result made = convert({"--fps", "5", "in.led", "out.gif"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(shell("identify -format '%T ' out.gif").out, "10 25 20 ");
+    ASSERT_EQ(convert({"--fps", "5", "out.gif", "back.led"}).status, 0);
+    EXPECT_EQ(slurp(at("back.led")), slurp(at("in.led")));
+}
+
+TEST_F(ConvertTest, CArraysGiveEachFrameItsTimeWhenTheTimesDiffer) {
+    const Store store = randomFrames(3, 4);
+    spit(at("timed.led"), timedLedText(store, {0, 40, 1500}));
+    spit(at("same.led"), timedLedText(store, {250, 250, 250}));
+    ASSERT_EQ(convert({"--fps", "10", "--name", "walk", "timed.led", "timed.h"}).status, 0);
+    ASSERT_EQ(convert({"--name", "walk", "same.led", "same.h"}).status, 0);
+    EXPECT_NE(slurp(at("same.h")).find("#define WALK_FRAME_MS 250\n"), std::string::npos);
+    const std::string timed = slurp(at("timed.h"));
+    EXPECT_EQ(timed.find("#define WALK_FRAME_MS"), std::string::npos);
+    spit(at("print.c"),
+         "#include <stdio.h>\n#include ARRAY\n"
+         "int main(void) {\n"
+         "  for (int f = 0; f < WALK_FRAMES; ++f) printf(\"%d \", (int)WALK_FRAME_MS[f]);\n"
+         "  return 0;\n}\n");
+    for (const char* compiler : {"cc -x c -std=c99", "c++ -x c++"}) {
+        SCOPED_TRACE(compiler);
+        const Result built = shell(std::string(compiler) + " -Wall -Wextra -Werror -DARRAY='\"timed.h\"' print.c -o print");
+        ASSERT_EQ(built.status, 0) << built.err;
+        EXPECT_EQ(shell("./print").out, "100 40 1500 ");
+    }
+}
+
+TEST_F(ConvertTest, ItsOwnLedGifsReadBackAsTheirCells) {
+    const Store store = randomFrames(6, 9);
+    spit(at("a.led"), ledText(store));
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"the defaults", {}},
+        {"other colours", {"--on", "#00ff00", "--off", "#000040"}},
+        {"colours the other way round", {"--on", "#101010", "--off", "#f0f0f0"}},
+        {"a scale of 2", {"--scale", "2"}},
+        {"a scale of 13", {"--scale", "13"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"a.led", "a.gif"});
+        ASSERT_EQ(convert(args).status, 0);
+        std::vector<std::string> back = c.options;
+        back.insert(back.end(), {"a.gif", "back.led"});
+        const Result read = convert(back);
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_TRUE(slurp(at("back.led")) == ledText(store));
+    }
+    // Told nothing of its colours, the brighter LEDs are taken as lit.
+    ASSERT_EQ(convert({"--on", "#00ff00", "--off", "#000040", "a.led", "a.gif"}).status, 0);
+    ASSERT_EQ(convert({"a.gif", "back.led"}).status, 0);
+    EXPECT_TRUE(slurp(at("back.led")) == ledText(store));
+    // A picture of that size drawn otherwise is still refused.
+    magick("-size 128x128 xc:white -fill black -draw 'circle 60,60 70,70' other.gif");
+    const Result other = convert({"other.gif", "other.led"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.err, "lampgrid-convert: other.gif: is 128 x 128 pixels, not 16 x 16 (use --fit or --crop)\n");
 }
 
 // ---- pictures in ------------------------------------------------------------
@@ -631,6 +733,32 @@ TEST_F(ConvertTest, TextIsUtf8InAnyInstalledFont) {
 
 // ---- refusals ---------------------------------------------------------------
 
+// CRC-32 as PNG's chunks carry it (ISO 3309, the polynomial reflected).
+std::uint32_t pngCrc(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= static_cast<unsigned char>(ch);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The signature and an IHDR chunk of a 1-bit grey PNG of that size, then
+// its end: enough for a reader to learn the size, and no pixels to decode.
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(pngCrc(type + data));
+    };
+    const std::string ihdr = be32(width) + be32(height) + std::string{1, 0, 0, 0, 0};
+    // An empty zlib stream: the reader stops at the first IDAT to report the size.
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
 TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
     spit(at("short.led"), std::string(1279, ' '));
     std::string bad = ledText(Store(256, 0));
@@ -640,7 +768,13 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
     spit(at("good.led"), ledText(Store(256, 0)));
     magick("-size 8x8 xc:black small.png");
     fs::create_directories(at("folder.led"));
+    fs::create_directories(at("folder"));
     ASSERT_EQ(::mkfifo(at("fifo.gif").c_str(), 0644), 0);
+    magick("-size 16x16 xc:white good.png");
+    std::string png = slurp(at("good.png"));
+    png[29] = static_cast<char>(png[29] ^ 0xFF);  // the IHDR chunk's CRC
+    spit(at("bad-crc.png"), png);
+    spit(at("huge.png"), pngHeaderOnly(50000, 50000));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -652,8 +786,18 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
         {{"leds.png", "out.led"}, 1,
          p + "leds.png: its Frames text (1) leaves whole rows of 16 x 16 tiles empty: its tiles are larger (a sheet "
              "in the leds style does not read back; write it with --style pixels)"},
-        {{"missing.led", "out.gif"}, 1, p + "missing.led: cannot be opened: No such file or directory"},
-        {{"folder.led", "out.gif"}, 1, p + "folder.led: is a folder"},
+        {{"missing.led", "out.gif"}, 1, p + "missing.led: it cannot be opened: No such file or directory"},
+        {{"folder.led", "out.gif"}, 1, p + "folder.led: it is a folder, not a regular file"},
+        // Pictures are read as .led files are: regular files only, never waited on.
+        {{"fifo.gif", "out.led"}, 1, p + "fifo.gif: it is a FIFO, not a regular file"},
+        {{"folder", "out.gif"}, 1, p + "folder: it is a folder, not a regular file"},
+        {{"bad-crc.png", "out.led"}, 1, p + "bad-crc.png: is not a picture Qt can read (libpng error: IHDR: CRC error)"},
+        {{"huge.png", "out.led"}, 1,
+         p + "huge.png: is 50000 x 50000 pixels, over the limit of 67108864 pixels (8192 x 8192) a picture may have"},
+        {{"--text", "A\xF4\x8F\xBF\xBD", "out.led"}, 1,
+         p + "--text: no installed font has a glyph for U+10FFFD (\xF4\x8F\xBF\xBD); fc-list shows the fonts"},
+        {{"--name", "int", "good.led", "out.h"}, 2, p + "--name: 'int' is a keyword of C or C++"},
+        {{"--name", "class", "good.led", "out.h"}, 2, p + "--name: 'class' is a keyword of C or C++"},
         {{"short.led", "out.gif"}, 1, p + "short.led: shorter than one frame (1280 bytes)"},
         {{"value.led", "out.gif"}, 1,
          p + "value.led: not a .led animation: a line holds a value outside 0 to 255, or there are more lines than "
@@ -699,6 +843,120 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
         EXPECT_EQ(names(), before) << shown << ": a file was left behind";
     }
     EXPECT_TRUE(fs::is_fifo(at("fifo.gif")));
+}
+
+TEST_F(ConvertTest, TheOutputNeverReplacesTheInput) {
+    magick("-size 16x16 xc:white -fill black -draw 'point 3,3' s.gif");
+    const std::string original = slurp(at("s.gif"));
+    fs::create_directories(at("sub"));
+    fs::create_symlink("s.gif", at("link.gif"));
+    fs::create_hard_link(at("s.gif"), at("sub/hard.gif"));
+    const std::string p = "lampgrid-convert: ";
+    for (const std::string out : {"s.gif", "./s.gif", "sub/../s.gif", "link.gif", "sub/hard.gif"}) {
+        const Result r = convert({"s.gif", out});
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_EQ(r.err, p + out + ": is the input file; name another output\n");
+        EXPECT_EQ(slurp(at("s.gif")), original) << out;
+    }
+    EXPECT_TRUE(fs::is_symlink(at("link.gif")));
+    // Another file of the same name elsewhere is no conflict.
+    EXPECT_EQ(convert({"s.gif", "sub/s.gif"}).status, 0);
+}
+
+TEST_F(ConvertTest, AHeaderIsIncludedByAnyNumberOfFilesAndNamesCompile) {
+    spit(at("blink.led"), ledText(randomFrames(2, 3)));
+    ASSERT_EQ(convert({"blink.led", "blink.h"}).status, 0);
+    spit(at("one.c"), "#include \"blink.h\"\nint one(void) { return blink[0][0]; }\n");
+    spit(at("two.c"), "#include \"blink.h\"\nint one(void);\nint main(void) { return one() + blink[1][0] - one() - blink[1][0]; }\n");
+    spit(at("three.c"), "#include \"blink.h\"\n#include \"blink.h\"\n");
+    const Result linked = shell("cc -std=c99 -Wall -Wextra -Werror one.c two.c three.c -o blink && ./blink");
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    const Result cxx = shell("c++ -x c++ -Wall -Wextra -Werror one.c two.c three.c -o blink-cxx && ./blink-cxx");
+    EXPECT_EQ(cxx.status, 0) << cxx.err;
+    // A file called after a keyword still gives an array that compiles.
+    ASSERT_EQ(convert({"blink.led", "int.h"}).status, 0);
+    EXPECT_NE(slurp(at("int.h")).find("int_[INT__FRAMES][32]"), std::string::npos);
+    spit(at("use.c"), "#include \"int.h\"\nint main(void) { return int_[0][0] & 0; }\n");
+    const Result keyword = shell("cc -Wall -Wextra -Werror use.c -o use && c++ -x c++ -Wall -Werror use.c -o use2");
+    EXPECT_EQ(keyword.status, 0) << keyword.err;
+}
+
+TEST_F(ConvertTest, HelpAndTheManPageListTheSameOptions) {
+    const Result help = convert({"-h"});
+    ASSERT_EQ(help.status, 0);
+    const std::string man = slurp(fs::path(LAMPGRID_SOURCE_DIR) / "data/man/lampgrid-convert.1");
+    ASSERT_FALSE(man.empty());
+    // The options each names: words that start with one or two hyphens
+    // (the man page writes a hyphen as \-).
+    auto options = [](std::string text) {
+        for (std::size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+        for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) {
+            for (std::size_t at; (at = text.find(font)) != std::string::npos;) text.erase(at, 3);
+        }
+        std::set<std::string> found;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            const char before = i == 0 ? ' ' : text[i - 1];
+            const bool word = (before >= 'a' && before <= 'z') || (before >= 'A' && before <= 'Z') ||
+                              (before >= '0' && before <= '9') || before == '-';
+            if (text[i] != '-' || word) continue;
+            std::size_t j = i + 1;
+            if (text[j] == '-') ++j;
+            const std::size_t from = j;
+            while (j < text.size() && ((text[j] >= 'a' && text[j] <= 'z') || (text[j] == '-' && j > from))) ++j;
+            if (j > from) found.insert(text.substr(i, j - i));
+        }
+        return found;
+    };
+    const std::set<std::string> inHelp = options(help.out);
+    for (const char* o : {"--from", "--to", "-h", "--help", "--version", "--sheet", "--lit", "--fit", "--crop",
+                          "--text", "--font", "--step", "--fps", "--style", "--scale", "--on", "--off", "--columns",
+                          "--name", "--order", "--bit-order"}) {
+        EXPECT_TRUE(inHelp.count(o)) << o << " is missing from --help";
+    }
+    EXPECT_EQ(inHelp, options(man)) << "--help and lampgrid-convert(1) differ";
+    const Result version = convert({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("lampgrid-convert ", 0), 0u) << version.out;
+}
+
+TEST_F(ConvertTest, ALongAnimationMakesASquareSheetUnlessColumnsAreGiven) {
+    spit(at("a.led"), ledText(randomFrames(65, 4)));
+    ASSERT_EQ(convert({"--style", "pixels", "a.led", "a.png"}).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(at("a.png").string())).size(), QSize(9 * 16, 8 * 16));
+    ASSERT_EQ(convert({"--style", "pixels", "--columns", "8", "a.led", "b.png"}).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(at("b.png").string())).size(), QSize(8 * 16, 9 * 16));
+    spit(at("c.led"), ledText(randomFrames(20, 4)));
+    ASSERT_EQ(convert({"--style", "pixels", "c.led", "c.png"}).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(at("c.png").string())).size(), QSize(8 * 16, 3 * 16));
+}
+
+TEST_F(ConvertTest, SmallLedsKeepTheirColourAtTheCentre) {
+    Store store(256, 0);
+    store[17] = 1;
+    spit(at("a.led"), ledText(store));
+    for (const char* scale : {"1", "2", "3"}) {
+        ASSERT_EQ(convert({"--scale", scale, "--on", "#FFFFFF", "--off", "#102030", "a.led", "a.png"}).status, 0);
+        const QImage image(QString::fromStdString(at("a.png").string()));
+        const int s = std::atoi(scale);
+        EXPECT_EQ(image.pixel(s + s / 2, s + s / 2) & 0xFFFFFFu, 0xFFFFFFu) << "scale " << scale;
+        EXPECT_EQ(image.pixel(s / 2, s / 2) & 0xFFFFFFu, 0x102030u) << "scale " << scale;
+    }
+}
+
+TEST_F(ConvertTest, RightToLeftTextScrollsInReadingOrder) {
+    // Hebrew "alef, bet" is drawn with alef on the right: it must come in
+    // first, so the text enters from the left edge and moves right.
+    const Result r = convert({"--text", "\xD7\x90\xD7\x91", "rtl.led"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Store frames = readLed("rtl.led");
+    const std::string first = picture(frames, 1);
+    bool leftColumnLit = false, otherLit = false;
+    for (int row = 0; row < 16; ++row) {
+        const std::string line = first.substr(static_cast<std::size_t>(row) * 17, 16);
+        leftColumnLit = leftColumnLit || line[0] == '#';
+        otherLit = otherLit || line.find('#', 1) != std::string::npos;
+    }
+    EXPECT_TRUE(leftColumnLit && !otherLit) << first;
 }
 
 TEST_F(ConvertTest, AFailedConversionLeavesTheOldFileAsItWas) {

@@ -342,7 +342,7 @@ TEST_F(FseqTest, DurationsGoIntoTheStepsAndComeBack) {
         for (int i = 0; i < n; ++i)
             steps.insert(steps.end(), store.begin() + frame * 256, store.begin() + (frame + 1) * 256);
     EXPECT_TRUE(*back == steps);
-    EXPECT_EQ(durations, std::vector<std::uint16_t>(8, 0)) << "one step each, at the rate";
+    EXPECT_EQ(durations, std::vector<std::uint16_t>(8, 50)) << "one step each";
 }
 
 TEST_F(FseqTest, DamagedSequencesAreRefusedInOneLine) {

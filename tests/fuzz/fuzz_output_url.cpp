@@ -35,10 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pixels < 1 || pixels > 256) std::abort();
     const std::vector<Packet> packets = stream.frame(picture);
     const std::vector<DmxSlice> slices = dmxSlices(spec);
-    if ((spec.protocol == Protocol::E131 || spec.protocol == Protocol::ArtNet) && packets.size() != slices.size())
-        std::abort();
+    const bool dmx = spec.protocol == Protocol::E131 || spec.protocol == Protocol::ArtNet;
+    if (dmx && packets.size() != slices.size() + (spec.sync ? 1 : 0)) std::abort();
+    if (spec.priority < 0 || spec.priority > 200 || spec.sourceName.empty() || spec.sourceName.size() > 63) std::abort();
+    if (spec.fps < 1 || spec.fps > 60 || spec.brightness < 0 || spec.brightness > 100) std::abort();
+    if (!(spec.gamma >= 1.0 && spec.gamma <= 3.0)) std::abort();
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const std::size_t n = packets[i].bytes.size();
+        if (dmx && i == slices.size()) {
+            if (n != (spec.protocol == Protocol::E131 ? 49u : 14u)) std::abort();
+            continue;
+        }
         switch (spec.protocol) {
         case Protocol::Ddp: if (n != 10 + 3 * pixels) std::abort(); break;
         case Protocol::E131:

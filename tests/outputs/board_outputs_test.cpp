@@ -160,5 +160,71 @@ TEST(BoardOutputsList, TheSameOutputNamedTwiceIsOneOutput) {
     EXPECT_EQ(a.frames(), (std::vector<std::vector<int>>{{7}, {}}));
 }
 
+// While an Art-Net output is on, an ArtPoll gets ArtPollReplies naming the
+// universes sent (Art-Net 4: opcode 0x2100, the Port-Address of each port
+// in NetSwitch, SubSwitch and SwIn); with the port taken, one line says so
+// and the frames go on.
+TEST(BoardOutputsList, ArtPollIsAnsweredWhileAnArtNetOutputIsOn) {
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const std::uint16_t pollPort = probe.localPort();
+    probe.close();  // a port free a moment ago
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    std::vector<std::string> reports;
+    BoardOutputs::Options options{simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }, pollPort};
+    BoardOutputs outputs(options);
+    const std::string url = "artnet://127.0.0.1:" + std::to_string(receiver.localPort()) + "/15";
+    EXPECT_FALSE(outputs.answersArtPoll());
+    ASSERT_TRUE(outputs.add(url));
+    ASSERT_TRUE(outputs.answersArtPoll());
+    ASSERT_EQ(reports.size(), 1u);  // universes 15 and 16: two sub-nets
+    EXPECT_NE(reports[0].find("two Art-Net sub-nets"), std::string::npos) << reports[0];
+
+    QUdpSocket poller;
+    ASSERT_TRUE(poller.bind(QHostAddress::LocalHost, 0));
+    const QByteArray poll("Art-Net\0\0\x20\0\x0e\x02\0", 14);
+    std::vector<QByteArray> replies;
+    for (int tries = 0; tries < 50 && replies.size() < 2; ++tries) {
+        if (replies.empty()) poller.writeDatagram(poll, QHostAddress::LocalHost, pollPort);
+        if (poller.waitForReadyRead(100))
+            while (poller.hasPendingDatagrams()) replies.push_back(poller.receiveDatagram().data());
+    }
+    ASSERT_EQ(replies.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QByteArray& r = replies[i];
+        ASSERT_EQ(r.size(), 239);
+        EXPECT_EQ(r.left(10), QByteArray("Art-Net\0\0\x21", 10));
+        EXPECT_EQ(r.mid(10, 4), QByteArray("\x7f\0\0\x01", 4));  // the address the poll came to
+        EXPECT_EQ(r.mid(26, 9), QByteArray("LAMPGRID\0", 9));    // short name
+        EXPECT_EQ(r.mid(44, 8), QByteArray("LAMPGRID"));         // long name
+        EXPECT_EQ(r.mid(172, 2), QByteArray("\0\x01", 2));       // one port each
+        EXPECT_EQ(r[174], 0x40);                                 // it sends onto the network
+        EXPECT_EQ(r[211], static_cast<char>(i + 1));             // BindIndex
+    }
+    // Port-Addresses 15 (sub-net 0, universe 15) and 16 (sub-net 1, universe 0).
+    EXPECT_EQ(replies[0].mid(18, 2), QByteArray("\0\0", 2));
+    EXPECT_EQ(replies[0][186], 15);
+    EXPECT_EQ(replies[1].mid(18, 2), QByteArray("\0\x01", 2));
+    EXPECT_EQ(replies[1][186], 0);
+
+    // A second program on the same port: one line, and its frames go out.
+    std::vector<std::string> second;
+    BoardOutputs other({simulatorCid(), 0, [&](const std::string& m) { second.push_back(m); }, pollPort});
+    ASSERT_TRUE(other.add(url + "?channels=1"));
+    ASSERT_TRUE(other.add(url + "?channels=1&on=00ff00"));
+    EXPECT_FALSE(other.answersArtPoll());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].rfind("Art-Net: UDP port " + std::to_string(pollPort) + " is taken", 0), 0u) << second[0];
+    EXPECT_NE(second[0].find("sending goes on"), std::string::npos);
+    other.sendNow(cells({1}));
+    other.finish(steady_clock::now() + std::chrono::seconds(10));
+    EXPECT_GE(other.sentFrames(), 2u);
+
+    // Switched off, the output answers no more.
+    outputs.setEnabled(0, false);
+    EXPECT_FALSE(outputs.answersArtPoll());
+}
+
 }  // namespace
 }  // namespace lampgrid::outputs

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,15 @@
 #include <vector>
 
 namespace {
+
+// Each run of the simulator keeps what it leaves unsaved in a folder of its
+// own, so that no run reports another's kept work, and the home folder
+// stays as it was.
+void keepStateIn(QProcess& sim, const QTemporaryDir& scratch) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), scratch.filePath(QStringLiteral("state")));
+    sim.setProcessEnvironment(environment);
+}
 
 using Picture = std::vector<std::string>;  // 16 lines of '#' and '.'
 
@@ -109,6 +119,7 @@ struct SimRun {
     std::string err;
     int status = -1;
     std::vector<QByteArray> datagrams;
+    std::vector<QHostAddress> senders;
 };
 
 // The script runs in a scratch folder holding a copy of the fixtures.
@@ -125,6 +136,7 @@ SimRun runSim(const QString& scheme, const QString& suffix, const std::string& s
     file.close();
     QProcess sim;
     sim.setWorkingDirectory(scratch.path());
+    keepStateIn(sim, scratch);
     const QString url = scheme + "://127.0.0.1:" + QString::number(receiver.localPort()) + suffix;
     sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url, "case.sim"});
     EXPECT_TRUE(sim.waitForFinished(60000));
@@ -132,7 +144,11 @@ SimRun runSim(const QString& scheme, const QString& suffix, const std::string& s
     run.err = sim.readAllStandardError().toStdString();
     run.status = sim.exitCode();
     // Everything was sent before the simulator ended; it waits in the socket.
-    while (receiver.hasPendingDatagrams()) run.datagrams.push_back(receiver.receiveDatagram().data());
+    while (receiver.hasPendingDatagrams()) {
+        const QNetworkDatagram d = receiver.receiveDatagram();
+        run.datagrams.push_back(d.data());
+        run.senders.push_back(d.senderAddress());
+    }
     return run;
 }
 
@@ -176,6 +192,8 @@ std::vector<Received> decodeDmx(const std::vector<QByteArray>& datagrams, bool e
     std::optional<DmxPart> pending;
     int expectSeq[2] = {-1, -1};
     for (const QByteArray& d : datagrams) {
+        // E1.31's extended packets (universe discovery) carry no levels.
+        if (e131Protocol && d.size() >= 22 && d.mid(18, 4) == QByteArray("\0\0\0\x08", 4)) continue;
         std::optional<DmxPart> part = e131Protocol ? e131(d) : artDmx(d);
         if (!part) {
             ADD_FAILURE() << "not a packet of the protocol: " << d.size() << " bytes";
@@ -329,6 +347,11 @@ TEST(Loopback, KeepAlivesFollowVirtualTime) {
 // Closing the window while the output is on ends the stream as "LPT off" does.
 TEST(Loopback, ClosingWhileOnSendsTheDarkFrame) {
     const SimRun run = runSim("e131", "", "start\npoke 1 3 1\nclick Command19\nwait 100\nclose\n");
+    // The first frame's two universes, then a universe discovery packet
+    // listing them.
+    ASSERT_GE(run.datagrams.size(), 3u);
+    EXPECT_EQ(run.datagrams[2].size(), 124);
+    EXPECT_EQ(run.datagrams[2].mid(118), QByteArray("\0\0\0\x01\0\x02", 6));
     const std::vector<Received> frames = decodeDmx(run.datagrams, true, 1);
     ASSERT_EQ(frames.size(), 5u);
     EXPECT_EQ(frames[0].picture[0], "...#............");
@@ -337,11 +360,66 @@ TEST(Loopback, ClosingWhileOnSendsTheDarkFrame) {
     EXPECT_TRUE(frames[4].terminated);
 }
 
+// interface= names where the datagrams leave from: an interface or one of
+// this machine's addresses; one that is not there keeps the output off.
+TEST(Loopback, TheSourceInterfaceOrAddress) {
+    for (const char* suffix : {"?interface=lo", "?interface=127.0.0.1&ttl=3"}) {
+        const SimRun run = runSim("ddp", suffix, "start\npoke 1 0 1\nclick Command19\nwait 100\nclick Command19\nwait 20\n");
+        EXPECT_EQ(run.err, "") << suffix;
+        ASSERT_EQ(run.datagrams.size(), 2u) << suffix;
+        for (const QHostAddress& a : run.senders) EXPECT_EQ(a, QHostAddress(QHostAddress::LocalHost)) << suffix;
+    }
+    for (const char* suffix : {"?interface=nosuch0", "?interface=192.0.2.77"}) {
+        const SimRun run = runSim("ddp", suffix, "start\nclick Command19\nwait 100\nclick Command19\nwait 20\n");
+        EXPECT_TRUE(run.datagrams.empty()) << suffix;
+        EXPECT_NE(run.err.find("that output stays off"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(std::string(suffix).substr(11)), std::string::npos) << run.err;
+    }
+}
+
+// --output-pace real: each frame leaves at its moment of virtual time, in
+// wall-clock time from the script's start; without it the same frames leave
+// at once.
+TEST(Loopback, PacedInRealTimeFramesLeaveAtTheirVirtualTimes) {
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    QTemporaryDir scratch;
+    QFile file(scratch.filePath("case.sim"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Lit at 0, the keep-alives at 1 s and 2 s, dark at 2.5 s.
+    file.write("start\npoke 1 0 1\nclick Command19\nwait 2500\nclick Command19\nwait 20\n");
+    file.close();
+    const QString url = "ddp://127.0.0.1:" + QString::number(receiver.localPort());
+    QProcess sim;
+    keepStateIn(sim, scratch);
+    QElapsedTimer clock;
+    clock.start();
+    sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url, "--output-pace", "real", scratch.filePath("case.sim")});
+    std::vector<qint64> at;
+    while (at.size() < 4 && clock.elapsed() < 20000)
+        if (receiver.waitForReadyRead(100))
+            while (receiver.hasPendingDatagrams()) {
+                receiver.receiveDatagram();
+                at.push_back(clock.elapsed());
+            }
+    ASSERT_TRUE(sim.waitForFinished(20000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    ASSERT_EQ(at.size(), 4u);
+    const qint64 expected[] = {1000, 2000, 2500};
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Counted from the first frame, as the process's start-up varies.
+        EXPECT_GE(at[i + 1] - at[0], expected[i] - 50) << i;
+        EXPECT_LE(at[i + 1] - at[0], expected[i] + 400) << i;
+    }
+}
+
 // A bad URL or an unknown host: a message, nothing sent, the script runs as
 // it does without the option.
 TEST(Loopback, ABadOutputIsReportedAndTheRestRuns) {
     for (const char* url : {"ddp://no-such-host.invalid", "e131://127.0.0.1/0", "serial:///nonexistent/tty"}) {
         QProcess sim;
+        QTemporaryDir scratch;
+        keepStateIn(sim, scratch);
         sim.start(QStringLiteral(LAMPGRID_SIM), {"--output", url});
         sim.write("start\nprint LptOn\n");
         sim.closeWriteChannel();

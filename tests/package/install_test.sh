@@ -18,6 +18,8 @@ fi
 rm -rf "$scratch"
 mkdir -p "$scratch/home" "$scratch/runtime"
 chmod 700 "$scratch/runtime"
+# Work the programs keep on their way out stays in the scratch.
+export XDG_STATE_HOME="$scratch/state"
 root="$scratch/root"
 dpkg -x "${debs[0]}" "$root"
 
@@ -26,8 +28,8 @@ app_id=org.lampgrid.lampgrid
 # directory the build was configured with.
 modules=()
 for m in lampgrid-sound.so lampgrid-transports.so; do
-  found=$(cd "$root" && find usr/lib -path "*/lampgrid/$m" | head -n 1)
-  modules+=("${found:-usr/lib/lampgrid/$m}")
+  found=$(cd "$root" && find usr/lib -path "*/lampgrid/modules/$m" | head -n 1)
+  modules+=("${found:-usr/lib/lampgrid/modules/$m}")
 done
 for f in usr/bin/lampgrid usr/bin/lampgrid-sim usr/bin/lampgrid-convert usr/share/man/man1/lampgrid-convert.1.gz \
          "${modules[@]}" \
@@ -35,7 +37,8 @@ for f in usr/bin/lampgrid usr/bin/lampgrid-sim usr/bin/lampgrid-convert usr/shar
          usr/share/mime/packages/$app_id.xml \
          usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/icons/hicolor/256x256/apps/$app_id.png \
          usr/share/man/man1/lampgrid.1.gz usr/share/man/man1/lampgrid-sim.1.gz \
-         usr/share/doc/lampgrid/copyright usr/share/doc/lampgrid/changelog.gz usr/share/doc/lampgrid/keys.md usr/share/doc/lampgrid/simulator.md; do
+         usr/share/doc/lampgrid/copyright usr/share/doc/lampgrid/changelog.gz usr/share/doc/lampgrid/keys.md usr/share/doc/lampgrid/simulator.md \
+         usr/share/doc/lampgrid/README.md usr/share/lampgrid/examples/show.pat usr/share/lampgrid/examples/heart.led; do
   if [ ! -f "$root/$f" ]; then
     echo "install_test: the package lacks /$f" >&2
     exit 1
@@ -68,6 +71,19 @@ out=$(printf 'start\nclick Command25\nprint Label2\n' | "$root/usr/bin/lampgrid-
 expected=$'Label2 visible=1 text="1/2"\nexit'
 if [ "$out" != "$expected" ]; then
   echo "install_test: the installed lampgrid-sim printed:" >&2
+  echo "$out" >&2
+  exit 1
+fi
+
+# The examples open in the installed simulator, the playlist's entries too.
+examples="$root/usr/share/lampgrid/examples"
+script="start"
+for f in "$examples"/*.led; do script+=$'\n'"answer $f"$'\n'"click Command17"$'\n'"print caption"; done
+script+=$'\n'"answer $examples/show.pat"$'\n'"click Command28"$'\n'"print SlideFile"
+if ! out=$(printf '%s\n' "$script" | "$root/usr/bin/lampgrid-sim" 2>"$scratch/examples.err") ||
+   grep -q "not loaded\|cannot be read" "$scratch/examples.err" || ! grep -qx 'SlideFile = "heart.led"' <<<"$out"; then
+  echo "install_test: the examples do not all open:" >&2
+  cat "$scratch/examples.err" >&2
   echo "$out" >&2
   exit 1
 fi

@@ -34,3 +34,21 @@ expect_type() {
 }
 expect_type "$fixtures/files_five.led" text/x-lampgrid-animation
 expect_type "$fixtures/slideshow_three.pat" text/x-lampgrid-playlist
+
+# A GIMP pattern, by its magic (GPAT at offset 20), is still GIMP's where
+# the content is looked at.
+printf '\0\0\0\34\0\0\0\1\0\0\0\1\0\0\0\1\0\0\0\1GPATx\0\0\0\377\0\377' > "$scratch/pattern.pat"
+expect_type "$scratch/pattern.pat" image/x-gimp-pat
+
+# xdg-open asks xdg-mime, which outside a desktop of its own goes by the
+# name alone (File::MimeInfo): a playlist must win over GIMP's *.pat there.
+if ! command -v xdg-mime >/dev/null || ! command -v mimetype >/dev/null; then
+  echo "mime_test: xdg-mime or mimetype missing (xdg-utils, libfile-mimeinfo-perl): its check skipped" >&2
+  exit 0
+fi
+got=$(XDG_CURRENT_DESKTOP= XDG_DATA_HOME="$scratch/share" XDG_DATA_DIRS="$scratch/share" \
+      xdg-mime query filetype "$fixtures/slideshow_three.pat")
+if [ "$got" != text/x-lampgrid-playlist ]; then
+  echo "mime_test: xdg-mime takes a playlist for '$got'" >&2
+  exit 1
+fi

@@ -26,5 +26,7 @@ int main(int argc, char** argv) {
         qputenv("LAMPGRID_TEST_SETTINGS", settings.toLocal8Bit());
     }
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    // So does work a window keeps on its way out.
+    setenv("XDG_STATE_HOME", (settings + QStringLiteral("/state")).toLocal8Bit().constData(), 1);
     return RUN_ALL_TESTS();
 }

@@ -33,13 +33,14 @@ inline void spit(const std::filesystem::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-// An empty folder named after the running test, so that tests run in
-// parallel never share one; whatever a crashed run left there is removed
-// first. The test removes it when done.
+// An empty folder named after the running test and its process, so that
+// tests run in parallel (by other builds too) never share one; whatever a
+// crashed run left there is removed first. The test removes it when done.
 inline std::filesystem::path freshScratchFolder(const std::string& prefix) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / (prefix + info->test_suite_name() + "-" + info->name());
+        std::filesystem::temp_directory_path() /
+        (prefix + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -190,7 +190,7 @@ TEST(ConversionCArray, PeriodsFromTheRate) {
 
 TEST(ConversionCArray, TextOfAFrameAndItsLimit) {
     std::vector<std::uint8_t> cells(256, 1);
-    const CArrayLayout layout{"a", true, ByteOrder::Rows, BitOrder::LsbFirst, 303};
+    const CArrayLayout layout{"a", true, ByteOrder::Rows, BitOrder::LsbFirst, 303, {}};
     char out[kCArrayFrameBytes];
     const std::size_t n = cArrayFrame(cells.data(), 999999999, layout, out);
     ASSERT_LE(n, kCArrayFrameBytes);
@@ -198,7 +198,7 @@ TEST(ConversionCArray, TextOfAFrameAndItsLimit) {
     EXPECT_EQ(text.rfind("  { /* 1000000000 */\n    0xff, 0xff,", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 5), "  },\n");
     EXPECT_EQ(cArrayClosing(layout), "};\n\n#endif\n");
-    const CArrayLayout source{"a", false, ByteOrder::Rows, BitOrder::LsbFirst, 303};
+    const CArrayLayout source{"a", false, ByteOrder::Rows, BitOrder::LsbFirst, 303, {}};
     EXPECT_EQ(cArrayClosing(source), "};\n");
     EXPECT_EQ(cArrayOpening(source, 2).find("#ifndef"), std::string::npos);
 }
@@ -233,6 +233,21 @@ TEST(ConversionText, ScrollsFromBeyondTheRightToBeyondTheLeft) {
     ASSERT_EQ(stepped.size(), 6u * 256);  // offsets 16, 12, 8, 4, 0, -4
     EXPECT_TRUE(std::equal(stepped.begin() + 4 * 256, stepped.begin() + 5 * 256, frames.begin() + 16 * 256));
     EXPECT_TRUE(scrollText(std::vector<std::uint8_t>(160, 0), 10, 1).empty());
+
+    // Rightwards: the mirror image in time and space. The strip's last lit
+    // column (5) comes in first at column 0, its first (3) leaves last at 15.
+    const auto rightwards = scrollText(strip, 10, 1, ScrollDirection::Rightwards);
+    ASSERT_EQ(rightwards.size(), frames.size());
+    auto lit = [&](std::size_t f, int r, int c) { return rightwards[f * 256 + static_cast<std::size_t>(r * 16 + c)]; };
+    for (std::size_t f : {std::size_t{0}, std::size_t{19}}) {
+        EXPECT_EQ(std::count(rightwards.begin() + static_cast<std::ptrdiff_t>(f * 256),
+                             rightwards.begin() + static_cast<std::ptrdiff_t>(f * 256 + 256), 1), 0);
+    }
+    EXPECT_EQ(lit(1, 0, 0), 1) << "the last lit column, row 0 only";
+    EXPECT_EQ(lit(1, 1, 0), 0);
+    EXPECT_EQ(lit(3, 7, 0), 1) << "column 3 of the strip, all rows";
+    EXPECT_EQ(lit(18, 7, 15), 1);
+    EXPECT_EQ(lit(16, 0, 15), 1) << "the last lit column leaves first";
 }
 
 TEST(ConversionCommand, DefaultsAndNames) {
@@ -244,7 +259,7 @@ TEST(ConversionCommand, DefaultsAndNames) {
     EXPECT_EQ(o.name, "_3d_walk");
     EXPECT_DOUBLE_EQ(o.fps, 3.3);
     EXPECT_EQ(o.style, PictureStyle::Leds);
-    EXPECT_EQ(o.columns, 8);
+    EXPECT_EQ(sheetColumns(20, o.columns), 8);
     EXPECT_EQ(o.order, ByteOrder::Rows);
     EXPECT_EQ(o.bitOrder, BitOrder::LsbFirst);
     EXPECT_EQ(o.lit, LitBy::Dark);
@@ -269,6 +284,32 @@ TEST(ConversionCommand, DefaultsAndNames) {
     EXPECT_EQ(parseConvertCommand({"--help", "--bogus"}).options->help, true);
     EXPECT_EQ(parseColour("#A0b1C2"), 0xA0B1C2u);
     EXPECT_EQ(parseColour("A0B1C"), std::nullopt);
+    // A name made from a file is never a keyword; one given must not be.
+    EXPECT_EQ(parseConvertCommand({"a.led", "int.h"}).options->name, "int_");
+    EXPECT_EQ(parseConvertCommand({"a.led", "static.c"}).options->name, "static_");
+    EXPECT_FALSE(parseConvertCommand({"--name", "typeof", "a.led", "x.h"}).options);
+    EXPECT_TRUE(parseConvertCommand({"--name", "integer", "a.led", "x.h"}).options);
+    EXPECT_TRUE(parseConvertCommand({"--version"}).options->version);
+    const auto unknown = parseConvertCommand({"folder", "x.led"});
+    EXPECT_FALSE(unknown.options);
+    EXPECT_EQ(unknown.unknownInput, "folder");
+}
+
+TEST(ConversionSheet, ColumnsKeepALongSheetSquare) {
+    struct Case {
+        std::int64_t frames;
+        int requested, columns;
+    };
+    for (const Case c : {Case{1, 0, 8}, Case{64, 0, 8}, Case{65, 0, 9}, Case{81, 0, 9}, Case{82, 0, 10},
+                         Case{100000, 0, 317}, Case{100000, 8, 8}, Case{5, 3, 3}}) {
+        const int columns = sheetColumns(c.frames, c.requested);
+        EXPECT_EQ(columns, c.columns) << c.frames << " frames, --columns " << c.requested;
+        if (c.requested == 0 && c.frames > 64) {
+            const std::int64_t rows = (c.frames + columns - 1) / columns;
+            EXPECT_LE(rows, columns);
+            EXPECT_GE(rows, columns - 1);
+        }
+    }
 }
 
 TEST(ConversionCommand, SequenceOptions) {

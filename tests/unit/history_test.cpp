@@ -212,5 +212,36 @@ TEST_F(UndoFixture, LoadMovesTheOldStoreIntoTheStepAndBack) {
     EXPECT_EQ(form.Frames.data(), oldData);
 }
 
+
+// The mark of the point last loaded or saved: a step moves away from it,
+// undo and redo come back to it, and a point whose steps are gone is never
+// reached again.
+TEST(HistoryTest, TheSavedMarkFollowsUndoAndRedo) {
+    Counter c(3);
+    EXPECT_FALSE(c.history.changedSinceMark());
+    c.step(0);
+    EXPECT_TRUE(c.history.changedSinceMark());
+    c.undo();
+    EXPECT_FALSE(c.history.changedSinceMark());
+    c.redo();
+    c.history.markSaved();
+    EXPECT_FALSE(c.history.changedSinceMark());
+    c.step(1);
+    c.undo();
+    EXPECT_FALSE(c.history.changedSinceMark());
+    c.undo();
+    EXPECT_TRUE(c.history.changedSinceMark());
+    // A new step after undoing past the mark drops the step that led to it.
+    c.step(2);
+    c.undo();
+    EXPECT_TRUE(c.history.changedSinceMark());
+    c.redo();
+    // Saved, then pushed out of the three steps kept.
+    c.history.markSaved();
+    for (std::size_t i = 3; i < 7; ++i) c.step(i);
+    while (c.undo()) {}
+    EXPECT_TRUE(c.history.changedSinceMark());
+}
+
 }  // namespace
 }  // namespace lampgrid

@@ -72,7 +72,7 @@ struct HostileFilesTest : ::testing::Test {
     ReportLog reports{sim};
     ShrinkingFiles files;
     Platform bundle{base.port,   base.audio,    base.clock,    base.random, base.timers,
-                    base.events, base.dialogs,  base.pictures, reports,     files};
+                    base.events, base.dialogs,  base.pictures, reports,     files, base.clipboard};
     Form1 form{bundle};
     fs::path dir;
 

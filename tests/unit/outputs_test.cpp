@@ -547,5 +547,223 @@ TEST(OutputStreams, StartChannelAcrossAUniverseBoundary) {
     EXPECT_EQ(q[0].bytes[19], 0);
 }
 
+// ---- the options of lighting software ----
+
+TEST(OutputUrl, SourceRateAndColourOptions) {
+    ParsedOutput p = parseOutputUrl(
+        "e131://h/3?priority=200&name=Wall%20%C3%BC&sync=9&fps=25&keepalive=0&ttl=4&interface=eth0"
+        "&brightness=50&gamma=2.2");
+    ASSERT_TRUE(p.spec) << p.error;
+    EXPECT_EQ(p.spec->priority, 200);
+    EXPECT_EQ(p.spec->sourceName, "Wall \xc3\xbc");
+    EXPECT_EQ(p.spec->sync, 9);
+    EXPECT_EQ(p.spec->fps, 25);
+    EXPECT_EQ(p.spec->keepaliveMs, 0);
+    EXPECT_EQ(p.spec->ttl, 4);
+    EXPECT_EQ(p.spec->interface, "eth0");
+    EXPECT_EQ(p.spec->brightness, 50);
+    EXPECT_DOUBLE_EQ(p.spec->gamma, 2.2);
+    // The defaults.
+    p = parseOutputUrl("e131://h");
+    ASSERT_TRUE(p.spec);
+    EXPECT_EQ(p.spec->priority, 100);
+    EXPECT_EQ(p.spec->sourceName, "LAMPGRID");
+    EXPECT_FALSE(p.spec->sync);
+    EXPECT_EQ(p.spec->fps, 60);
+    EXPECT_EQ(p.spec->keepaliveMs, 1000);
+    EXPECT_EQ(p.spec->ttl, 1);
+    EXPECT_EQ(p.spec->interface, "");
+    EXPECT_EQ(p.spec->brightness, 100);
+    EXPECT_DOUBLE_EQ(p.spec->gamma, 1.0);
+    EXPECT_TRUE(parseOutputUrl("artnet://h?sync=0&interface=192.168.1.5").spec);
+    EXPECT_TRUE(parseOutputUrl("serial:///dev/x?fps=30&brightness=0&gamma=3").spec);
+    EXPECT_TRUE(parseOutputUrl("e131://h?name=" + std::string(63, 'n')).spec);
+
+    struct Case {
+        std::string url;
+        const char* reason;
+    } cases[] = {
+        {"e131://h?priority=201", "bad value \"201\" for priority: a number from 0 to 200"},
+        {"e131://h?priority=-1", "for priority"},
+        {"e131://h?name=" + std::string(64, 'n'), "for name: 1 to 63 bytes of UTF-8 text"},
+        {"e131://h?name=", "for name"},
+        {"e131://h?name=%C3%28", "for name"},         // not UTF-8
+        {"e131://h?name=a%00b", "for name"},          // a NUL inside
+        {"e131://h?name=%ZZ", "for name"},
+        {"e131://h?name=%4", "for name"},
+        {"e131://h?sync=0", "bad value \"0\" for sync: a number from 1 to 63999"},
+        {"e131://h?sync=64000", "for sync"},
+        {"artnet://h?sync=x", "for sync"},
+        {"ddp://h?fps=0", "bad value \"0\" for fps: a number from 1 to 60"},
+        {"ddp://h?fps=61", "for fps"},
+        {"ddp://h?keepalive=60001", "bad value \"60001\" for keepalive: a number from 0 to 60000"},
+        {"ddp://h?ttl=0", "bad value \"0\" for ttl: a number from 1 to 255"},
+        {"ddp://h?ttl=256", "for ttl"},
+        {"ddp://h?interface=", "for interface"},
+        {"ddp://h?interface=a%20b", "for interface"},
+        {"ddp://h?brightness=101", "bad value \"101\" for brightness: a number from 0 to 100"},
+        {"ddp://h?gamma=0.9", "bad value \"0.9\" for gamma: a number from 1.0 to 3.0"},
+        {"ddp://h?gamma=3.01", "for gamma"},
+        {"ddp://h?gamma=2,2", "for gamma"},
+        {"ddp://h?gamma=-2", "for gamma"},
+        {"ddp://h?gamma=1e0", "for gamma"},
+        {"artnet://h?priority=100", "unknown option \"priority\""},
+        {"ddp://h?name=x", "unknown option \"name\""},
+        {"ddp://h?sync=1", "unknown option \"sync\""},
+        {"serial:///dev/x?ttl=2", "unknown option \"ttl\""},
+        {"serial:///dev/x?interface=eth0", "unknown option \"interface\""},
+    };
+    for (const Case& c : cases) {
+        const ParsedOutput bad = parseOutputUrl(c.url);
+        EXPECT_FALSE(bad.spec) << c.url;
+        EXPECT_EQ(bad.error.find('\n'), std::string::npos) << bad.error;  // one line
+        EXPECT_NE(bad.error.find(c.reason), std::string::npos) << c.url << " gave: " << bad.error;
+    }
+}
+
+TEST(OutputUrl, BrightnessAndGammaOfAColour) {
+    struct Case {
+        Rgb in;
+        int brightness;
+        double gamma;
+        Rgb out;
+    } cases[] = {
+        {{255, 128, 0}, 100, 1.0, {255, 128, 0}},
+        {{255, 1, 0}, 50, 1.0, {128, 0, 0}},     // 127.5 and 0.5 go to the even neighbour
+        {{128, 255, 10}, 100, 2.2, {56, 255, 0}},  // 55.98, 255, 0.21
+        {{200, 200, 200}, 80, 2.8, {103, 103, 103}},
+        {{255, 255, 255}, 0, 2.0, {0, 0, 0}},
+        {{10, 1, 255}, 100, 1.5, {2, 0, 255}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(adjustedColour(c.in, c.brightness, c.gamma), c.out) << c.brightness << " " << c.gamma;
+}
+
+TEST(OutputUrl, AnArtNetOutputOverTwoSubnetsIsWarnedAbout) {
+    const auto warning = [](const char* url) { return subnetWarning(*parseOutputUrl(url).spec); };
+    EXPECT_NE(warning("artnet://h/15").find("universes 15 to 16 lie in two Art-Net sub-nets (0 and 1)"),
+              std::string::npos);
+    EXPECT_NE(warning("artnet://h/255?channel=400").find("universes 255 to 257"), std::string::npos);
+    EXPECT_EQ(warning("artnet://h/14"), "");
+    EXPECT_EQ(warning("artnet://h/15?channels=1"), "");
+    EXPECT_EQ(warning("e131://h/15"), "");
+}
+
+TEST(Packets, E131DataPacketOfANamedSourceWithPriorityAndSync) {
+    const Cid cid = [] { Cid c; c.fill(0x4c); return c; }();
+    const Bytes b = e131Packet(cid, 3, 7, false, zeros(2), E131Source{"Wall \xc3\xbc", 200, 0x1234});
+    // 128 octets: root PDU 112 (0x70), framing 90 (0x5a), DMP 13 (0x0d), 3 values.
+    EXPECT_EQ(b, concat({hex("00 10 00 00 41 53 43 2d 45 31 2e 31 37 00 00 00"), hex("70 70 00 00 00 04"), Bytes(16, 0x4c),
+                         hex("70 5a 00 00 00 02"), hex("57 61 6c 6c 20 c3 bc"), zeros(57),
+                         hex("c8 12 34 07 00 00 03"), hex("70 0d 02 a1 00 00 00 01 00 03 00"), zeros(2)}));
+}
+
+// E1.31-2018 Table 4-2: the synchronization packet, 49 octets.
+TEST(Packets, E131SynchronizationPacket) {
+    const Cid cid = [] { Cid c; c.fill(0x4c); return c; }();
+    EXPECT_EQ(e131SyncPacket(cid, 0x2a, 0x0102),
+              concat({hex("00 10 00 00 41 53 43 2d 45 31 2e 31 37 00 00 00"), hex("70 21 00 00 00 08"), Bytes(16, 0x4c),
+                      hex("70 0b 00 00 00 01 2a 01 02 00 00")}));
+}
+
+// E1.31-2018 Table 4-3: universe discovery, 120 octets and two per universe.
+TEST(Packets, E131UniverseDiscoveryPacket) {
+    const Cid cid = [] { Cid c; c.fill(0x4c); return c; }();
+    const std::uint16_t universes[] = {1, 2, 0xfa00};
+    EXPECT_EQ(e131DiscoveryPacket(cid, "LAMPGRID", 0, 0, universes),
+              concat({hex("00 10 00 00 41 53 43 2d 45 31 2e 31 37 00 00 00"), hex("70 6e 00 00 00 08"), Bytes(16, 0x4c),
+                      hex("70 58 00 00 00 02"), hex("4c 41 4d 50 47 52 49 44"), zeros(56), zeros(4),
+                      hex("70 0e 00 00 00 01 00 00"), hex("00 01 00 02 fa 00")}));
+    EXPECT_EQ(e131MulticastGroup(kE131DiscoveryUniverse), 0xEFFFFAD6u);  // 239.255.250.214
+}
+
+// Art-Net 4: ArtSync, ArtPoll, ArtPollReply.
+TEST(Packets, ArtSyncAndArtPoll) {
+    EXPECT_EQ(artSyncPacket(), hex("41 72 74 2d 4e 65 74 00 00 52 00 0e 00 00"));
+    EXPECT_TRUE(isArtPoll(hex("41 72 74 2d 4e 65 74 00 00 20 00 0e 06 10")));
+    EXPECT_TRUE(isArtPoll(hex("41 72 74 2d 4e 65 74 00 00 20 00 0e 00 00 00 00 00 00 7f f0 00 00")));
+    EXPECT_FALSE(isArtPoll(hex("41 72 74 2d 4e 65 74 00 00 21 00 0e 00 00")));  // a reply
+    EXPECT_FALSE(isArtPoll(hex("41 72 74 2d 4e 65 74 00 00 20 00 0d 00 00")));  // revision 13
+    EXPECT_FALSE(isArtPoll(hex("41 72 74 2d 4e 65 74 00 00 20 00 0e")));        // short
+    EXPECT_FALSE(isArtPoll(hex("41 72 74 2d 4e 65 75 00 00 20 00 0e 00 00")));
+}
+
+TEST(Packets, ArtPollRepliesDescribeTheUniversesSent) {
+    const std::uint16_t addresses[] = {0x0123, 0x0124, 0x0125, 0x0126, 0x0127, 0x0130};
+    const std::vector<Bytes> r = artPollReplies({10, 0, 0, 2}, "LAMPGRID", "LAMPGRID 16 x 16", addresses);
+    ASSERT_EQ(r.size(), 3u);  // four in sub-net 2, one more there, one in sub-net 3
+    const Bytes& b = r[0];
+    ASSERT_EQ(b.size(), 239u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 26),
+              hex("41 72 74 2d 4e 65 74 00 00 21 0a 00 00 02 36 19 00 01 01 02 00 ff 00 00 00 00"));
+    EXPECT_EQ(Bytes(b.begin() + 26, b.begin() + 44), concat({hex("4c 41 4d 50 47 52 49 44"), zeros(10)}));
+    EXPECT_EQ(Bytes(b.begin() + 44, b.begin() + 60), hex("4c 41 4d 50 47 52 49 44 20 31 36 20 78 20 31 36"));
+    EXPECT_EQ(b[60], 0);
+    EXPECT_EQ(b[108], '#');                                              // NodeReport
+    EXPECT_EQ(Bytes(b.begin() + 172, b.begin() + 194),
+              hex("00 04 40 40 40 40 80 80 80 80 00 00 00 00 03 04 05 06 00 00 00 00"));  // to SwOut
+    EXPECT_EQ(Bytes(b.begin() + 194, b.begin() + 200), zeros(6));       // no macros, spare
+    EXPECT_EQ(b[200], 0x01);                                             // StController
+    EXPECT_EQ(b[211], 1);                                                // BindIndex
+    EXPECT_EQ(b[212], 0x08);                                             // 15-bit Port-Address
+    EXPECT_EQ(Bytes(r[1].begin() + 172, r[1].begin() + 175), hex("00 01 40"));
+    EXPECT_EQ(r[1][186], 0x07);
+    EXPECT_EQ(r[1][211], 2);
+    EXPECT_EQ(Bytes(r[2].begin() + 18, r[2].begin() + 20), hex("01 03"));
+    EXPECT_EQ(r[2][186], 0x00);
+    EXPECT_EQ(r[2][211], 3);
+}
+
+TEST(OutputStreams, PrioritySyncAndColoursOnTheWire) {
+    Cid cid;
+    cid.fill(0x4c);
+    OutputStream e(*parseOutputUrl("e131://h/5?priority=150&name=Wall&sync=9&brightness=50").spec, cid);
+    for (int i = 0; i < 2; ++i) {
+        const auto p = e.frame(cells({0}));
+        ASSERT_EQ(p.size(), 3u);
+        for (int u = 0; u < 2; ++u) {
+            EXPECT_EQ(p[u].bytes[108], 150);
+            EXPECT_EQ(Bytes(p[u].bytes.begin() + 44, p[u].bytes.begin() + 49), hex("57 61 6c 6c 00"));
+            EXPECT_EQ(p[u].bytes[109] * 256 + p[u].bytes[110], 9);
+        }
+        EXPECT_EQ(Bytes(p[0].bytes.begin() + 126, p[0].bytes.begin() + 129), hex("80 00 00"));  // ff at half
+        EXPECT_EQ(p[2].universe, 9);
+        EXPECT_EQ(p[2].bytes.size(), 49u);
+        EXPECT_EQ(p[2].bytes[44], i);  // the sync packets' own sequence
+    }
+    OutputStream a(*parseOutputUrl("artnet://h/1?sync=1&gamma=2.2&on=808080").spec, Cid{});
+    const auto q = a.frame(cells({0}));
+    ASSERT_EQ(q.size(), 3u);
+    EXPECT_EQ(Bytes(q[0].bytes.begin() + 18, q[0].bytes.begin() + 21), hex("38 38 38"));  // 56
+    EXPECT_EQ(q[2].bytes, artSyncPacket());
+    // Without sync= no sync packets.
+    EXPECT_EQ(OutputStream(*parseOutputUrl("artnet://h/1").spec, Cid{}).frame(cells({0})).size(), 2u);
+}
+
+TEST(OutputStreams, UniverseDiscoveryEveryTenSeconds) {
+    OutputStream e(*parseOutputUrl("e131://h/7?channel=400").spec, Cid{});
+    auto d = e.discovery(5);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].universe, kE131DiscoveryUniverse);
+    EXPECT_EQ(Bytes(d[0].bytes.begin() + 118, d[0].bytes.end()), hex("00 00 00 07 00 08 00 09"));
+    EXPECT_TRUE(e.discovery(9'999'999'999).empty());
+    EXPECT_EQ(e.discovery(10'000'000'005).size(), 1u);
+    EXPECT_TRUE(e.discovery(10'000'000'006).empty());
+    EXPECT_TRUE(OutputStream(*parseOutputUrl("artnet://h/1").spec, Cid{}).discovery(0).empty());
+}
+
+TEST(FramePacing, AChosenRateAndNoKeepAlive) {
+    const ScanPicture a = cells({1}), b = cells({2});
+    FramePacer pacer(25, 0);
+    EXPECT_TRUE(pacer.scan(a, 0));
+    EXPECT_FALSE(pacer.scan(b, 39'999'999));
+    EXPECT_TRUE(pacer.scan(b, 40'000'000));
+    EXPECT_FALSE(pacer.scan(b, 60'000'000'000));  // never again while unchanged
+    FramePacer slow(60, 250'000'000);
+    EXPECT_TRUE(slow.scan(a, 0));
+    EXPECT_FALSE(slow.scan(a, 249'999'999));
+    EXPECT_TRUE(slow.scan(a, 250'000'000));
+}
+
 }  // namespace
 }  // namespace lampgrid::outputs

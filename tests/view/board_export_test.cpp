@@ -217,19 +217,19 @@ void BoardExportTest::sequenceReadsBackAtTheEditorsSpeed() {
     back.input = file.toStdString();
     back.from = FileFormat::Fseq;
     std::vector<std::uint8_t> read;
-    std::optional<int> frameMs;
-    const auto failure = readFrames(back, read, &frameMs);
+    std::vector<std::uint16_t> durations;
+    const auto failure = readFrames(back, read, &durations);
     QVERIFY2(!failure, failure ? failure->reason.c_str() : "");
     QCOMPARE(read, store_);
-    QCOMPARE(frameMs, std::optional<int>(50));
+    QCOMPARE(durations, std::vector<std::uint16_t>(3, 50));  // a frame a step of 50 ms
 
     // The frames' own durations are the sequence's timing: steps of 50 ms,
     // read back frame for frame.
     window_->setExportDurations([] { return std::vector<std::uint16_t>{100, 0, 250}; });
     QVERIFY(window_->exportTo(file));
-    QVERIFY(!readFrames(back, read, &frameMs));
+    QVERIFY(!readFrames(back, read, &durations));
     QCOMPARE(read.size(), std::size_t{8} * kCells);
-    QCOMPARE(frameMs, std::optional<int>(50));
+    QCOMPARE(durations, std::vector<std::uint16_t>(8, 50));
     QVERIFY(std::equal(read.begin(), read.begin() + kCells, store_.begin()));
     QVERIFY(std::equal(read.begin() + 2 * kCells, read.begin() + 3 * kCells, store_.begin() + kCells));
     QVERIFY(std::equal(read.begin() + 7 * kCells, read.end(), store_.begin() + 2 * kCells));

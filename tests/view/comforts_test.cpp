@@ -32,6 +32,7 @@ private slots:
     void keysOfHiddenControlsDoNothing();
     void aKeyTheWindowDoesNotAnswerGoesOn();
     void undoKeysWalkTheHistory();
+    void frameKeysEditTheFrameList();
     void buttonsTakeNoFocus();
     void zoomKeysScaleTheWholeWindow();
     void paintingAtTwoHundredPercentHitsTheSameCell();
@@ -157,6 +158,30 @@ void ComfortsTest::undoKeysWalkTheHistory() {
     QCOMPARE(form_->Frames[7], 1);
 }
 
+void ComfortsTest::frameKeysEditTheFrameList() {
+    QTest::keyClick(window_.get(), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/2"));
+    QVERIFY(!window_->board()->cellLit(7));
+    QTest::keyClick(window_.get(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("3/3"));
+    QTest::keyClick(window_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("1/3"));
+    QVERIFY(!window_->board()->cellLit(7));  // the dark frame is first now
+    QTest::keyClick(window_.get(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/2"));
+    QVERIFY(!window_->board()->cellLit(7));
+    QCOMPARE(form_->Frames[7], 1);  // the first frame, inverted
+    QTest::keyClick(window_.get(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(window_.get(), Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("3/3"));
+    QCOMPARE(form_->Frames.size(), std::size_t{3} * kCells);
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/2"));
+}
+
 void ComfortsTest::buttonsTakeNoFocus() {
     for (int n = 1; n <= kCommandCount; ++n)
         if (commandExists(n)) QCOMPARE(window_->command(n)->focusPolicy(), Qt::NoFocus);
@@ -177,12 +202,21 @@ void ComfortsTest::zoomKeysScaleTheWholeWindow() {
     const QSize base = window_->size();
     const QRect load = window_->command(17)->geometry();
     const QFont labelFont = window_->label1()->font();
+    // The keys zoom in only as far as the screen shows the window whole
+    // (the offscreen screen is 800 × 600: 125 % fits, 150 % does not).
+    const QRect room = window_->screen()->availableGeometry();
+    const int fitting =
+        Form1Window::zoomFitting(room.size(), window_->frameGeometry().size() - window_->size());
+    QCOMPARE(fitting, 125);
     QTest::keyClick(window_.get(), Qt::Key_Plus, Qt::ControlModifier);
     QCOMPARE(window_->zoom(), 125);
+    QCOMPARE(remembered, 125);
     QTest::keyClick(window_.get(), Qt::Key_Equal, Qt::ControlModifier);
-    QCOMPARE(window_->zoom(), 150);
-    QCOMPARE(remembered, 150);
+    QCOMPARE(window_->zoom(), 125);
+    QVERIFY(window_->width() <= room.width() && window_->height() <= room.height());
     QTest::keyClick(window_.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(window_->zoom(), 100);
+    QTest::keyClick(window_.get(), Qt::Key_Equal, Qt::ControlModifier);
     QCOMPARE(window_->zoom(), 125);
     window_->setZoom(200);
     QCOMPARE(window_->size(), base * 2);
@@ -246,9 +280,12 @@ void ComfortsTest::aFileOnTheCommandLineOpensAsIfDropped() {
     QCOMPARE(form_->FrameCount, 5);
     QCOMPARE(window_->windowTitle(), led);
     QCOMPARE(window_->label2()->text(), QStringLiteral("1/5"));
-    // A picture while "BMP" is hidden, and a file of another kind, do nothing.
+    // A picture while "BMP" is hidden becomes a new frame after the current
+    // one; a file of another kind does nothing.
     QVERIFY(window_->command(35)->isHidden());
-    QVERIFY(!window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_top_row.bmp")));
+    QVERIFY(window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_top_row.bmp")));
+    QCOMPARE(form_->FrameCount, 6);
+    QCOMPARE(window_->label2()->text(), QStringLiteral("2/6"));
     QVERIFY(!window_->openFile(QStringLiteral(LAMPGRID_FIXTURES "/bitmaps_make.sh")));
     QCOMPARE(window_->windowTitle(), led);
 }

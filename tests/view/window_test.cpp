@@ -125,7 +125,7 @@ void WindowTest::startupOffersTheRightButtons_data() {
         {13, true, "Rotate left ([)"},         {14, true, "Down (Down)"},
         {15, true, "Rotate right (])"},        {16, true, "Paste (Ctrl+V)"},
         {17, true, "Load file (Ctrl+O)"},      {18, true, "New file (Ctrl+N)"},
-        {19, true, "LPT on (Ctrl+L)"},         {20, true, "Save file (Ctrl+S)"},
+        {19, true, "LPT on (Ctrl+L)"},         {20, true, "Save file (Ctrl+S, Ctrl+Shift+S)"},
         {21, false, "First image (Home)"},     {22, false, "Previous image (PgUp)"},
         {23, false, "Next image (PgDown)"},    {24, false, "Last image (End)"},
         {25, true, "Add image (Ins)"},         {26, false, "Delete image (Del)"},

@@ -322,4 +322,38 @@ bool writeLedFile(const std::string& path, const std::vector<std::uint8_t>& cell
     return files.replaceFile(path, [&](FileSink& sink) { return writeLedFile(sink, cells); }, refusal);
 }
 
+std::vector<std::string> PosixFiles::listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool PosixFiles::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool PosixFiles::makeFolders(const std::string& folder) {
+    if (folder.empty()) return false;
+    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        const std::string part = at == std::string::npos ? folder : folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) < 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) break;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string keptWorkFolderFromEnvironment() {
+    // The base directory specification: a relative XDG_STATE_HOME is to be ignored.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::string(state) + "/lampgrid/unsaved";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/state/lampgrid/unsaved";
+    return {};
+}
+
 }  // namespace lampgrid

@@ -24,10 +24,17 @@ public:
     std::unique_ptr<FileSource> openForReading(const std::string& path, std::string& refusal) override;
     bool replaceFile(const std::string& path, const std::function<bool(FileSink&)>& produce,
                      std::string& refusal) override;
+    std::vector<std::string> listFolder(const std::string& folder) override;
+    bool removeFile(const std::string& path) override;
+    bool makeFolders(const std::string& folder) override;
 
 private:
     bool unnamedFiles_;
 };
+
+// The folder of the work kept unsaved: $XDG_STATE_HOME/lampgrid/unsaved, or
+// ~/.local/state/lampgrid/unsaved; empty without either variable.
+std::string keptWorkFolderFromEnvironment();
 
 // A .led file read or written through PosixFiles, for tools and benchmarks
 // that work on paths.

@@ -3,11 +3,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include "platform/linux/gpio_port.h"
 #include "platform/linux/termination.h"
 
 namespace lampgrid {
@@ -39,7 +46,8 @@ LinuxPlatform::LinuxPlatform(Options options)
       }),
       events_(sync_, report_),
       timers_(sync_),
-      port_(options.device ? *options.device : systemPpdevDevice(),
+      port_(options.device ? *options.device
+                           : portDeviceFor(options.portPath.empty() ? ppdevPath() : options.portPath),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
@@ -51,6 +59,27 @@ LinuxPlatform::LinuxPlatform(Options options)
 
 LinuxPlatform::~LinuxPlatform() { termination::setBoard(nullptr); }
 
+std::optional<std::array<std::uint32_t, kCells>> LinuxPlatform::fittedPicture() {
+    // The clipboard belongs to a graphical application; without one there is none.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return std::nullopt;
+    QImage image;
+    if (data->hasImage()) {
+        image = qvariant_cast<QImage>(data->imageData());
+    } else if (data->hasUrls() && data->urls().size() == 1 && data->urls().front().isLocalFile()) {
+        // A picture file copied in a file manager comes as its name.
+        if (auto decoded = pictures_.load(QFile::encodeName(data->urls().front().toLocalFile()).toStdString())) {
+            image = QImage(decoded->width, decoded->height, QImage::Format_RGB32);
+            for (int y = 0; y < decoded->height; ++y)
+                for (int x = 0; x < decoded->width; ++x)
+                    image.setPixel(x, y, 0xFF000000u | decoded->pixels[static_cast<std::size_t>(y) * decoded->width + x]);
+        }
+    }
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
+    return cellPixels(fittedIntoCells(image));
+}
+
 Platform LinuxPlatform::platform() {
     return bundle(pictures_, files_);
 }
@@ -60,6 +89,8 @@ void LinuxPlatform::setSink(EventSink* sink) { timers_.setSink(sink); }
 void LinuxPlatform::setSync(std::function<void()> sync) { sync_.set(std::move(sync)); }
 
 void LinuxPlatform::setDialogParent(QWidget* parent) { dialogs_.setParent(parent); }
+
+void LinuxPlatform::setOnEndSignal(std::function<void()> onEnd) { termination::setEndHandler(std::move(onEnd)); }
 
 void LinuxPlatform::clearColumns() { termination::clearColumns(port_); }
 
@@ -87,9 +118,20 @@ void LinuxPlatform::setWorkingDirectory(const std::string& folder) {
     [[maybe_unused]] const int r = ::chdir(target.c_str());
 }
 
+std::string LinuxPlatform::keptWorkFolder() { return keptWorkFolderFromEnvironment(); }
+
+std::string LinuxPlatform::dateTimeStamp() {
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
 void LinuxPlatform::endProgram(int status) {
     if (beforeEnd_) beforeEnd_();
-    termination::endNow(status);
+    termination::endNow(termination::endStatus(status));
 }
 
 }  // namespace lampgrid

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "platform/linux/aside_worker.h"
 #include "platform/linux/instance_lock.h"
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/qt_dialogs.h"
@@ -66,6 +67,9 @@ public:
     // set it before anything runs that could report. Called on the thread
     // that reports.
     void setReportListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+    // What SIGINT, SIGTERM and SIGHUP do, after the board has gone dark: the
+    // window's own way out, cut short if it does not end the program in time.
+    void setOnEndSignal(std::function<void()> onEnd);
     // Clears both column registers of the board. For the ways out that do
     // not pass through the window's unload: signals, fatal errors.
     void clearColumns();
@@ -110,6 +114,12 @@ public:
     void setWorkingDirectory(const std::string& folder) override;
     bool anotherCopyRunning() override { return lock_.anotherHolds(); }
     [[noreturn]] void endProgram(int status = 0) override;
+    // ---- Clipboard ----
+    std::optional<std::array<std::uint32_t, kCells>> fittedPicture() override;
+    std::string keptWorkFolder() override;
+    std::string dateTimeStamp() override;
+    void runAside(std::function<void()> job) override { aside_.run(std::move(job)); }
+    bool finishAside(int limitMs) override { return aside_.finish(limitMs); }
 
     // The parts, for the tests.
     PpdevPort& port() { return port_; }
@@ -133,6 +143,8 @@ private:
     PosixFiles files_;
     InstanceLock lock_;
     std::mt19937_64 random_;
+    // Last: its jobs use the files above, so it stops before they go.
+    AsideWorker aside_;
 };
 
 }  // namespace lampgrid

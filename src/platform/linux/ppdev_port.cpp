@@ -35,6 +35,10 @@ public:
 
 }  // namespace
 
+std::string PpdevDevice::unavailableMessage(const std::string& path, const std::string& step, int error) const {
+    return portUnavailableMessage(path, step, error);
+}
+
 PpdevDevice& systemPpdevDevice() {
     static SystemPpdevDevice device;
     return device;
@@ -131,6 +135,7 @@ bool PpdevPort::openLocked(std::string& failure) {
         giveUpLocked("set to output", errno, failure);
         return false;
     }
+    saidFailure_.clear();
     // Whatever the board held before is not known.
     latches_ = ColumnLatches{};
     lit_.store(latches_.lit());
@@ -206,7 +211,11 @@ void PpdevPort::writeLocked(std::uint32_t address, std::uint8_t value, std::stri
 
 void PpdevPort::giveUpLocked(const char* step, int error, std::string& failure) {
     closeLocked();
-    failure = portUnavailableMessage(path_, step, error);
+    failure = device_.unavailableMessage(path_, step, error);
+    // Each "LPT on" tries a port given up again; the user hears of a cause
+    // once, not at every try, until the port has worked in between.
+    if (failure == saidFailure_) failure.clear();
+    else saidFailure_ = failure;
 }
 
 void PpdevPort::closeLocked() {
@@ -262,7 +271,7 @@ void PpdevPort::darkenForGood() {
     const bool held = lockWithin(kDarkenWaitNs);
     darkenLocked();
     if (held) {
-        closeLocked();
+        if (device_.closesFromASignal()) closeLocked();
         lock_.unlock();
     }
 }
@@ -335,7 +344,7 @@ void PpdevPort::watch() {
             std::string failure;
             giveUpLocked("written to", error, failure);
             failureText_ = failure;
-            unsaidFailure_ = true;
+            unsaidFailure_ = !failure.empty();
         }
         lock_.unlock();
     }

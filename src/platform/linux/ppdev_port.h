@@ -26,6 +26,13 @@ public:
     // Like ioctl(2): 0 on success, -1 with errno set.
     virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
     virtual void close(int fd) = 0;
+    // The one line said when the port cannot be used (portUnavailableMessage
+    // for the kernel's driver).
+    virtual std::string unavailableMessage(const std::string& path, const std::string& step, int error) const;
+    // Whether releasing and closing are system calls alone, safe in a signal
+    // handler, so that the way out of the program may hand the port back.
+    // Where not, it stays held (and dark) until the process has ended.
+    virtual bool closesFromASignal() const { return true; }
 };
 
 // The real calls.
@@ -140,6 +147,8 @@ private:
     // A failure the watchdog met, said at the next write of the program.
     bool unsaidFailure_ = false;
     std::string failureText_;
+    // The failure last said to the user.
+    std::string saidFailure_;
 
     // What the watchdog reads without the lock.
     std::atomic<bool> lit_{false};

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QSettings>
+#include <QUrl>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -77,9 +79,20 @@ void CommandFileDialog::accept() {
     QFileDialog::accept();
 }
 
-QString QtDialogs::startFolder(const std::string& component) {
+QString QtDialogs::examplesFolder() {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/lampgrid/examples");
+    return QFileInfo(folder).isDir() ? QDir::cleanPath(folder) : QString();
+}
+
+QString QtDialogs::startFolder(const std::string& component, DialogKind kind) {
     const QString last = QSettings().value(folderKey(component)).toString();
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    // The first time something is opened, the examples that came with the
+    // program are there to be opened.
+    if (kind == DialogKind::Open) {
+        const QString examples = examplesFolder();
+        if (!examples.isEmpty()) return examples;
+    }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
     return QDir::homePath();
@@ -89,7 +102,10 @@ FileDialogResult QtDialogs::showFileDialog(const FileDialogRequest& request) {
     CommandFileDialog dialog(request, parent_.data());
     // Each dialog opens where it was used last, across starts too; never in
     // the program's own folder.
-    dialog.setDirectory(startFolder(request.component));
+    dialog.setDirectory(startFolder(request.component, request.kind));
+    const QString examples = examplesFolder();
+    if (request.kind == DialogKind::Open && !examples.isEmpty())
+        dialog.setSidebarUrls(dialog.sidebarUrls() << QUrl::fromLocalFile(examples));
     // QFileDialog never changes the working directory, unlike the dialogs
     // the commands were first written for; relative paths keep their meaning.
     if (dialog.exec() != QDialog::Accepted) return FileDialogResult{true, {}};

@@ -36,8 +36,12 @@ public:
     void messageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
 
     // Where the dialog of `component` opens: the folder its last choice was
-    // in, else the Documents folder, else home.
-    static QString startFolder(const std::string& component);
+    // in, else, to open a file, the examples installed with the program,
+    // else the Documents folder, else home.
+    static QString startFolder(const std::string& component, DialogKind kind = DialogKind::Save);
+    // The examples installed beside the program (share/lampgrid/examples);
+    // empty when there are none.
+    static QString examplesFolder();
 
 private:
     QPointer<QWidget> parent_;

@@ -4,6 +4,7 @@ namespace lampgrid {
 
 QtTimers::QtTimers(SyncHook& sync) : sync_(sync) {
     for (int n = kFirst; n <= kLast; ++n) {
+        if (!exists(n)) continue;
         auto s = std::make_unique<Slot>();
         s->timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&s->timer, &QTimer::timeout, [this, n] {
@@ -16,13 +17,15 @@ QtTimers::QtTimers(SyncHook& sync) : sync_(sync) {
 
 QtTimers::~QtTimers() = default;
 
+bool QtTimers::exists(int timer) { return (timer >= kFirst && timer <= kSoundSyncTimer) || timer == kAutosaveTimer; }
+
 QtTimers::Slot* QtTimers::slot(int timer) {
-    if (timer < kFirst || timer > kLast) return nullptr;
+    if (!exists(timer)) return nullptr;
     return slots_[static_cast<std::size_t>(timer - kFirst)].get();
 }
 
 const QtTimers::Slot* QtTimers::slot(int timer) const {
-    if (timer < kFirst || timer > kLast) return nullptr;
+    if (!exists(timer)) return nullptr;
     return slots_[static_cast<std::size_t>(timer - kFirst)].get();
 }
 

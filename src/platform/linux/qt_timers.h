@@ -1,4 +1,5 @@
-// The window's timers 2..8 (7 the "Network" show's, 8 sound sync's) as precise QTimers.
+// The window's timers 2..6, the "Network" show's and sound sync's (7, 8),
+// and the platform's beside them up to kAutosaveTimer, as precise QTimers.
 #pragma once
 
 #include <QTimer>
@@ -13,14 +14,14 @@ namespace lampgrid {
 class QtTimers final : public Timers {
 public:
     static constexpr int kFirst = 2;
-    static constexpr int kLast = 8;
+    static constexpr int kLast = kAutosaveTimer;
 
     explicit QtTimers(SyncHook& sync);
     ~QtTimers() override;
 
     void setSink(EventSink* sink) { sink_ = sink; }
 
-    // Numbers outside 2..8 are ignored.
+    // Other numbers are ignored.
     void setEnabled(int timer, bool enabled) override;
     void setInterval(int timer, int milliseconds) override;
 
@@ -37,6 +38,7 @@ private:
     Slot* slot(int timer);
     const Slot* slot(int timer) const;
     static void restart(Slot& s);
+    static bool exists(int timer);
 
     SyncHook& sync_;
     EventSink* sink_ = nullptr;

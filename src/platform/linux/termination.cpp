@@ -9,11 +9,14 @@
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <thread>
+#include <utility>
 
 #include "platform/linux/ppdev_port.h"
 
@@ -106,12 +109,23 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+std::function<void()> endHandler;
+
 void onWake() {
     char byte = 0;
     [[maybe_unused]] const ssize_t n = ::read(wakePipe[0], &byte, 1);
     const int sig = pendingSignal.load();
+    const int status = 128 + (sig ? sig : SIGTERM);
     clearBoard();
-    endNow(128 + (sig ? sig : SIGTERM));
+    if (endHandler) {
+        // The window's way out writes the work to disk, which may hang.
+        std::thread([status] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kEndSignalLimitMs));
+            endNow(status);
+        }).detach();
+        endHandler();
+    }
+    endNow(status);
 }
 
 void installOnce() {
@@ -171,6 +185,13 @@ void install() {
         notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier.data(), &QSocketNotifier::activated, onWake);
     }
+}
+
+void setEndHandler(std::function<void()> handler) { endHandler = std::move(handler); }
+
+int endStatus(int status) {
+    const int sig = pendingSignal.load();
+    return sig != 0 && status == 0 ? 128 + sig : status;
 }
 
 void endNow(int status) {

@@ -8,6 +8,8 @@
 // written last, and nothing reaches the port after them.
 #pragma once
 
+#include <functional>
+
 #include "platform/platform.h"
 
 namespace lampgrid {
@@ -41,5 +43,17 @@ void install();
 
 // Ends the process at once: no further event, no destructors.
 [[noreturn]] void endNow(int status);
+
+// What SIGINT, SIGTERM and SIGHUP do once the event loop has them, after the
+// board is dark: the program's own way out (the window's close, which keeps
+// the work), or, with none set, endNow. A way out that has not ended the
+// program within kEndSignalLimitMs is cut short, as is one that a second
+// such signal finds still under way.
+void setEndHandler(std::function<void()> handler);
+inline constexpr int kEndSignalLimitMs = 10'000;
+
+// The exit status for a program that ends with `status` while an end signal
+// is being handled: 128 + that signal, as a shell expects of it.
+int endStatus(int status);
 
 }  // namespace lampgrid::termination

@@ -1,5 +1,6 @@
 #include "platform/outputs/board_outputs.h"
 
+#include <iterator>
 #include <utility>
 
 #include <QByteArray>
@@ -44,6 +45,7 @@ bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wa
         return false;
     }
     const OutputSpec spec = *parsed.spec;
+    if (const std::string warning = subnetWarning(spec); !warning.empty()) options_.report(warning);
     PacketSender::MakeTransport make;
     if (spec.protocol == Protocol::Serial) make = [spec] { return serialTransport(spec); };
     else make = [spec] { return udpTransport(spec); };
@@ -57,7 +59,30 @@ bool BoardOutputs::add(const std::string& url, bool enabled, bool saved, bool wa
     }
     o.stream.emplace(spec, options_.cid);
     o.sender = std::move(sender);
+    updateArtPoll();
     return true;
+}
+
+void BoardOutputs::updateArtPoll() {
+    if (options_.artPollPort == 0) return;
+    std::vector<std::uint16_t> addresses;
+    for (const auto& o : outputs_)
+        if (o->sends() && o->stream->spec().protocol == Protocol::ArtNet)
+            for (const std::uint16_t u : o->stream->universes()) addresses.push_back(u);
+    if (addresses.empty()) {
+        artPoll_.reset();
+        return;
+    }
+    if (!artPoll_ && !artPollRefused_) {
+        auto responder = std::make_unique<ArtPollResponder>(options_.artPollPort);
+        if (responder->why().empty()) {
+            artPoll_ = std::move(responder);
+        } else {
+            artPollRefused_ = true;
+            options_.report("Art-Net: " + responder->why());
+        }
+    }
+    if (artPoll_) artPoll_->setPortAddresses(std::move(addresses));
 }
 
 std::vector<BoardOutputs::Entry> BoardOutputs::entries() const {
@@ -77,6 +102,7 @@ void BoardOutputs::setEnabled(std::size_t index, bool enabled) {
     Output& o = *outputs_[index];
     if (!enabled) switchOff(o);
     o.entry.enabled = enabled;
+    updateArtPoll();
 }
 
 void BoardOutputs::remove(std::size_t index) {
@@ -86,6 +112,7 @@ void BoardOutputs::remove(std::size_t index) {
     switchOff(o);
     if (o.sender) retired_.push_back(std::move(o.sender));
     outputs_.erase(outputs_.begin() + static_cast<std::ptrdiff_t>(index));
+    updateArtPoll();
 }
 
 std::size_t BoardOutputs::active() const {
@@ -133,17 +160,21 @@ void BoardOutputs::sendScan(const ScanPicture& picture, std::int64_t ns, bool on
     for (auto& o : outputs_) {
         if (!o->sends()) continue;
         std::vector<Packet> packets = o->stream->scanCompleted(picture, ns);
+        if (!packets.empty()) o->live = true;
+        std::vector<Packet> discovery = o->stream->discovery(ns);
+        packets.insert(packets.end(), std::make_move_iterator(discovery.begin()), std::make_move_iterator(discovery.end()));
         if (packets.empty()) continue;
-        o->live = true;
+        if (options_.pace) options_.pace(ns);
         o->sender->hand(std::move(packets));
     }
     collectFailures();
 }
 
-void BoardOutputs::refreshStopped(std::int64_t) {
+void BoardOutputs::refreshStopped(std::int64_t ns) {
     runDeferred();
     refreshing_ = false;
     // The dark frame goes out whether or not a picture did.
+    if (options_.pace && active() > 0) options_.pace(ns);
     for (auto& o : outputs_) {
         if (!o->sends()) continue;
         o->live = false;
@@ -192,6 +223,8 @@ bool BoardOutputs::checkFailures() {
 void BoardOutputs::collectFailures() {
     for (auto& o : outputs_) {
         if (!o->sender) continue;
+        // A note names its device itself, and leads with what it found.
+        if (const std::string note = o->sender->takeNote(); !note.empty()) options_.report(note);
         std::string why = o->sender->takeFailure();
         if (why.empty()) continue;
         if (o->sender->ended()) {
@@ -203,6 +236,7 @@ void BoardOutputs::collectFailures() {
         }
         options_.report("output \"" + o->entry.url + "\": " + why);
     }
+    if (entriesChanged_) updateArtPoll();
 }
 
 Cid installationCid() {

@@ -15,6 +15,7 @@
 
 #include "outputs/output_stream.h"
 #include "platform/board/board_tap.h"
+#include "platform/outputs/art_poll_responder.h"
 #include "platform/outputs/packet_sender.h"
 
 namespace lampgrid::outputs {
@@ -25,6 +26,13 @@ public:
         Cid cid{};                       // E1.31's component identifier
         std::size_t maxPendingFrames = 4;  // per output; 0 keeps every frame
         std::function<void(const std::string&)> report;  // one line for the user
+        // Answer Art-Net's ArtPoll on this UDP port while an Art-Net output
+        // is on; 0: not at all.
+        std::uint16_t artPollPort = 0;
+        // Called with a frame's time (the scan's) before its packets are
+        // handed on: the simulator waits there for that moment of the
+        // script's time in wall-clock time. None: at once.
+        std::function<void(std::int64_t ns)> pace{};
     };
 
     explicit BoardOutputs(Options options);
@@ -85,6 +93,9 @@ public:
     // scan and switch-off too, which leave the answer for this call.
     bool checkFailures();
 
+    // For tests: whether ArtPoll is answered now.
+    bool answersArtPoll() const { return artPoll_ != nullptr; }
+
     // For tests and benchmarks: the frames the outputs sent and dropped.
     std::uint64_t sentFrames() const;
     std::uint64_t droppedFrames() const;
@@ -104,6 +115,8 @@ private:
     // Takes the senders' failures; sets entriesChanged_ when one turned an
     // output off.
     void collectFailures();
+    // Listens for ArtPoll while an Art-Net output is on, with its universes.
+    void updateArtPoll();
 
     Options options_;
     std::vector<std::unique_ptr<Output>> outputs_;
@@ -122,6 +135,8 @@ private:
     };
     std::optional<Scan> deferred_;
     std::uint64_t mixedScans_ = 0;
+    std::unique_ptr<ArtPollResponder> artPoll_;
+    bool artPollRefused_ = false;  // said once
 };
 
 // The E1.31 CID of this installation: made once, kept in the settings.

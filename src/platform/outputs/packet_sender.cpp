@@ -60,7 +60,15 @@ void PacketSender::run(std::promise<std::string>* opened) {
         Frame frame;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            const auto ready = [this] { return stop_ || !queue_.empty(); };
+            if (!transport->wantsPoll()) {
+                wake_.wait(lock, ready);
+            } else if (!wake_.wait_for(lock, kPollInterval, ready)) {
+                lock.unlock();
+                transport->poll();
+                takeNoteOf(*transport);
+                continue;
+            }
             if (queue_.empty()) return;  // stopping, and everything went
             frame = std::move(queue_.front());
             queue_.pop_front();
@@ -71,6 +79,7 @@ void PacketSender::run(std::promise<std::string>* opened) {
             why = transport->send(p);
             if (!why.empty()) break;
         }
+        takeNoteOf(*transport);
         std::lock_guard lock(mutex_);
         busy_ = false;
         if (why.empty()) {
@@ -111,6 +120,21 @@ void PacketSender::hand(std::vector<Packet> packets, bool mustGo) {
         queue_.push_back(Frame{std::move(packets), mustGo});
     }
     wake_.notify_one();
+}
+
+void PacketSender::takeNoteOf(Transport& transport) {
+    std::string note = transport.takeNote();
+    if (note.empty()) return;
+    std::lock_guard lock(mutex_);
+    note_ = note_.empty() ? std::move(note) : note_ + "; " + note;
+    noted_ = true;
+}
+
+std::string PacketSender::takeNote() {
+    if (!noted_.load()) return {};
+    std::lock_guard lock(mutex_);
+    noted_ = false;
+    return std::exchange(note_, std::string());
 }
 
 std::string PacketSender::takeFailure() {

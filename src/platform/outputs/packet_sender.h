@@ -32,7 +32,17 @@ public:
     // Whether a failure to send ends the output (a device that went away)
     // rather than passing (a network that may come back).
     virtual bool failureIsFinal() const = 0;
+    // Whether the transport has work of its own between packets (a question
+    // waiting for its answer): then poll() is called about every
+    // kPollInterval while no packet comes.
+    virtual bool wantsPoll() const { return false; }
+    virtual void poll() {}
+    // What the transport found out that the user should hear of, once; empty
+    // when nothing.
+    virtual std::string takeNote() { return {}; }
 };
+
+inline constexpr std::chrono::milliseconds kPollInterval{50};
 
 class PacketSender {
 public:
@@ -62,6 +72,8 @@ public:
 
     // A failure seen on the thread since the last call, once; empty if none.
     std::string takeFailure();
+    // What the transport had to say since the last call, once; empty if nothing.
+    std::string takeNote();
     // Waits until everything handed has been sent, at most until `deadline`.
     // True when nothing is left.
     bool drain(std::chrono::steady_clock::time_point deadline);
@@ -75,6 +87,7 @@ private:
         bool mustGo = false;
     };
     void run(std::promise<std::string>* opened);
+    void takeNoteOf(Transport& transport);
 
     MakeTransport make_;
     const std::size_t maxPending_;
@@ -90,6 +103,8 @@ private:
     bool inFailureRun_ = false;       // no message until a send succeeds again
     std::string failure_;             // the message not yet taken
     std::atomic<bool> failed_{false};
+    std::string note_;                // the transport's note not yet taken
+    std::atomic<bool> noted_{false};
     std::atomic<bool> ended_{false};
 
     std::atomic<std::uint64_t> sent_{0};

@@ -5,15 +5,21 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixelFormat>
 #include <QSaveFile>
 #include <QString>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <system_error>
 
+#include "animation/led_file.h"
+#include "conversion/convert_options.h"
+#include "conversion/frame_pictures.h"
 #include "platform/files/posix_files.h"
+#include "platform/pictures/picture_frames.h"
 
 namespace lampgrid {
 
@@ -118,6 +124,31 @@ std::vector<std::uint8_t> encodeBmp(const RgbImage& image) {
     return out;
 }
 
+QImage fittedIntoCells(const QImage& image) {
+    if (image.width() == kSide && image.height() == kSide) return image.convertToFormat(QImage::Format_ARGB32);
+    const PixelRect at = fitRect(image.width(), image.height());
+    QImage canvas(kSide, kSide, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    const QImage scaled = image.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(at.width, at.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(at.x, at.y, scaled);
+    painter.end();
+    return canvas;
+}
+
+std::array<std::uint32_t, kCells> cellPixels(const QImage& fitted) {
+    const QImage argb = fitted.convertToFormat(QImage::Format_ARGB32);
+    std::array<std::uint32_t, kCells> out{};
+    for (int y = 0; y < kSide && y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < kSide && x < argb.width(); ++x)
+            out[static_cast<std::size_t>(kSide * y + x)] = static_cast<std::uint32_t>(line[x]);
+    }
+    return out;
+}
+
 std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& bytes, const std::string& name,
                                            std::string& refusal) {
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -181,10 +212,36 @@ std::optional<RgbImage> QtPictures::decode(const std::vector<std::uint8_t>& byte
 
 std::optional<PictureFrames> QtPictures::importFrames(const std::string& path, const std::vector<std::string>& options,
                                                       std::string& refusal) {
-    (void)path;
-    (void)options;
-    refusal = "importing frames is not available yet";
-    return std::nullopt;
+    const ParsedCommand parsed = parseImportOptions(options);
+    if (!parsed.options) {
+        refusal = parsed.error;
+        return std::nullopt;
+    }
+    PosixFiles files;
+    const std::unique_ptr<FileSource> file = files.openForReading(path, refusal);
+    if (!file) return std::nullopt;
+    try {
+        return framesOfFile(*file, path, *parsed.options, refusal);
+    } catch (const std::bad_alloc&) {
+        refusal = "there is not enough memory for its frames";
+        return std::nullopt;
+    }
+}
+
+std::optional<PictureFrames> QtPictures::framesOfFile(FileSource& file, const std::string& path,
+                                                      const ConvertOptions& options, std::string& refusal) {
+    // Another animation's frames come with their durations.
+    if (formatOfExtension(path) == FileFormat::Led) {
+        PictureFrames frames;
+        std::optional<std::vector<std::uint8_t>> cells = readLedFile(file, refusal, nullptr, &frames.durations);
+        if (!cells) return std::nullopt;
+        frames.cells = std::move(*cells);
+        return frames;
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = readAllBytes(file, kPictureMaxBytes, refusal);
+    if (!bytes) return std::nullopt;
+    const QByteArray data(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
+    return picturesToFrames(data, options, refusal);
 }
 
 std::optional<RgbImage> QtPictures::load(const std::string& path) {

@@ -54,7 +54,7 @@ void SimPlatform::runEventsUntil(std::int64_t t) {
     for (;;) {
         int best = -1;
         std::int64_t bestDue = std::numeric_limits<std::int64_t>::max();
-        for (int n = 2; n <= 8; ++n) {
+        for (int n = 2; n <= kAutosaveTimer; ++n) {
             const TimerState& timer = timers_[n];
             if (timer.enabled && timer.intervalNs > 0 && timer.dueNs <= t && timer.dueNs < bestDue) {
                 best = n;
@@ -79,12 +79,14 @@ void SimPlatform::runEventsUntil(std::int64_t t) {
 }
 
 void SimPlatform::setEnabled(int timer, bool enabled) {
+    if ((timer < 2 || timer > kSoundSyncTimer) && timer != kAutosaveTimer) return;
     TimerState& state = timers_[timer];
     if (enabled && !state.enabled) state.dueNs = now_ + state.intervalNs;
     state.enabled = enabled;
 }
 
 void SimPlatform::setInterval(int timer, int milliseconds) {
+    if ((timer < 2 || timer > kSoundSyncTimer) && timer != kAutosaveTimer) return;
     TimerState& state = timers_[timer];
     state.intervalNs = static_cast<std::int64_t>(milliseconds) * 1'000'000;
     if (state.enabled) state.dueNs = now_ + state.intervalNs;
@@ -218,6 +220,15 @@ FileDialogResult SimPlatform::showFileDialog(const FileDialogRequest& request) {
 void SimPlatform::messageBox(MessageIcon icon, const std::string& title, const std::string& text) {
     const char* name = icon == MessageIcon::Error ? "error" : icon == MessageIcon::Warning ? "warning" : "none";
     out_(std::string("msgbox icon=") + name + " title=" + quoted(title) + " text=" + quoted(text));
+}
+
+std::string SimPlatform::keptWorkFolder() { return keptWorkFolderFromEnvironment(); }
+
+std::string SimPlatform::dateTimeStamp() {
+    const TimeOfDay t = localTime();
+    char text[16];
+    std::snprintf(text, sizeof text, "20000101-%02d%02d%02d", t.hour, t.minute, t.second);
+    return text;
 }
 
 void SimPlatform::report(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }

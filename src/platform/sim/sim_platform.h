@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,6 +101,17 @@ public:
     void setWorkingDirectory(const std::string& folder) override { workingDirectory_ = folder; }
     bool anotherCopyRunning() override { return instanceRunning_; }
     [[noreturn]] void endProgram(int status = 0) override;
+    // Real files, in the folder the environment names (the tests give one).
+    std::string keptWorkFolder() override;
+    // The wall clock's time of day, on a day of its own.
+    std::string dateTimeStamp() override;
+
+    // ---- Clipboard ----
+    // The simulated desktop's clipboard holds no picture, unless a test puts one there.
+    std::optional<std::array<std::uint32_t, kCells>> fittedPicture() override { return clipboardPicture_; }
+    void setClipboardPicture(std::optional<std::array<std::uint32_t, kCells>> picture) {
+        clipboardPicture_ = picture;
+    }
 
     const std::string& workingDirectory() const { return workingDirectory_; }
 
@@ -122,7 +134,7 @@ private:
     EventSink* sink_ = nullptr;
     ScriptSource* script_ = nullptr;
     std::int64_t now_ = 0;
-    TimerState timers_[9];
+    TimerState timers_[kAutosaveTimer + 1];
 
     std::vector<PortWrite> portWrites_;
     bool tracePort_ = false;
@@ -142,6 +154,7 @@ private:
     QtPictures pictures_;
     PosixFiles files_;
 
+    std::optional<std::array<std::uint32_t, kCells>> clipboardPicture_;
     bool instanceRunning_ = false;
     std::string programFolder_;
     std::string workingDirectory_;

@@ -311,3 +311,50 @@ HEART = [".......", ".##.##.", "#######", "#######", ".#####.", "..###..", "...#
 dots = "".join(f'<circle cx="{4 + 4*i}" cy="{4 + 4*j}" r="1.6" fill="{RED if HEART[j][i] == "#" else DIM}"/>'
                for j in range(7) for i in range(7))
 svg("icon.svg", 32, 32, f'<rect x="0" y="0" width="32" height="32" rx="4" fill="{PLATE}"/>\n{dots}', "LAMPGRID")
+
+# ---------- the drawing tools, 24 x 24 ----------
+# Each shows what it draws; the lit LEDs are red, as on the board.
+square("tool_toggle.svg", f'''
+<rect x="3" y="3" width="8" height="8" rx="1" fill="{RED}"/>
+<rect x="13" y="13" width="8" height="8" rx="1" fill="none" stroke="{INK}" stroke-width="2"/>
+<path d="M 14 5 A 5 5 0 0 1 19 10" fill="none" stroke="{INK}" stroke-width="2"/>
+<polygon fill="{INK}" points="16,9 22,9 19,12"/>
+<path d="M 10 19 A 5 5 0 0 1 5 14" fill="none" stroke="{INK}" stroke-width="2"/>
+<polygon fill="{INK}" points="2,15 8,15 5,12"/>
+''', "Toggle")
+square("tool_pencil.svg", f'''
+<polygon fill="{INK}" points="15,3 21,9 9,21 3,21 3,15"/>
+<polygon fill="{PAPER}" points="15,6 18,9 8,19 5,19 5,16"/>
+<polygon fill="{RED}" points="3,17 7,21 3,21"/>
+''', "Pencil")
+square("tool_line.svg", f'''
+<line x1="4" y1="20" x2="20" y2="4" stroke="{INK}" stroke-width="2.5" stroke-linecap="round"/>
+<circle cx="4" cy="20" r="2.5" fill="{RED}"/>
+<circle cx="20" cy="4" r="2.5" fill="{RED}"/>
+''', "Line")
+square("tool_rect.svg", f'''
+<rect x="3" y="5" width="18" height="14" fill="none" stroke="{INK}" stroke-width="2.5"/>
+''', "Rectangle")
+square("tool_filled_rect.svg", f'''
+<rect x="3" y="5" width="18" height="14" fill="{RED}" stroke="{INK}" stroke-width="2.5"/>
+''', "Filled rectangle")
+square("tool_ellipse.svg", f'''
+<ellipse cx="12" cy="12" rx="9" ry="7" fill="none" stroke="{INK}" stroke-width="2.5"/>
+''', "Ellipse")
+square("tool_fill.svg", f'''
+<polygon fill="{PAPER}" stroke="{INK}" stroke-width="2" stroke-linejoin="round" points="10,3 18,11 11,18 3,10"/>
+<polygon fill="{RED}" points="4,11 17,11 11,17"/>
+<path d="M 19 13 Q 22 17 20.5 19 Q 19 20.5 17.5 19 Q 16 17 19 13 Z" fill="{RED}"/>
+''', "Fill")
+square("tool_text.svg", f'''
+<polygon fill="{INK}" points="4,4 20,4 20,8 17.5,8 17,6.5 13.5,6.5 13.5,18 16,18 16,20 8,20 8,18 10.5,18 10.5,6.5 7,6.5 6.5,8 4,8"/>
+''', "Text")
+square("tool_paste_picture.svg", f'''
+<rect x="4" y="4" width="16" height="18" rx="1" fill="none" stroke="{INK}" stroke-width="2"/>
+<rect x="8" y="2" width="8" height="4" fill="{INK}"/>
+<rect x="7" y="9" width="10" height="10" fill="{PLATE}"/>
+<circle cx="10" cy="12" r="1.5" fill="{RED}"/>
+<circle cx="14" cy="12" r="1.5" fill="{DIM}"/>
+<circle cx="10" cy="16" r="1.5" fill="{DIM}"/>
+<circle cx="14" cy="16" r="1.5" fill="{RED}"/>
+''', "Paste picture")

@@ -206,7 +206,7 @@ void BM_Refresh(benchmark::State& state, Situation situation) {
     MeasuringLoop loop(real, real.events().realtime());
     Platform base = real.platform();
     Platform bundle{base.port, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
-                    base.system, base.files};
+                    base.system, base.files, base.clipboard};
     Form1 form(bundle);
     real.setSink(&form);
     view::Form1Window window(form);

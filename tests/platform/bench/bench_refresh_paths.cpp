@@ -135,7 +135,7 @@ void BM_RefreshLoop(benchmark::State& state, MeasuringLoop::Wait wait, Port port
     real.setOnWait([&sent] { sent.runDeferred(); });
     PortIo& written = outputs.tap || outputs.url ? static_cast<PortIo&>(tap) : base.port;
     Platform bundle{written, base.audio, base.clock, base.random, base.timers, loop, base.dialogs, base.pictures,
-                    base.system, base.files};
+                    base.system, base.files, base.clipboard};
     Form1 form(bundle);
     // A chequered frame, so that the column bytes are not all zero.
     for (std::size_t c = 0; c < 256; ++c) form.Frames[c] = static_cast<std::uint8_t>((c / 16 + c) % 2);

@@ -1,0 +1,4 @@
+heart
+scanner
+chequers
+rings

@@ -1,0 +1,22 @@
+# Fails when the firmware does not fit the ATmega328P: 32 KiB of flash
+# (program and initialised data) and 2 KiB of RAM, of which a quarter is
+# kept for the stack.
+execute_process(COMMAND ${SIZE} -A ${ELF} OUTPUT_VARIABLE sections RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "avr-size failed on ${ELF}")
+endif()
+foreach(name text data bss)
+  set(${name} 0)
+  if(sections MATCHES "\\.${name}[ \t]+([0-9]+)")
+    set(${name} ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+math(EXPR flash "${text} + ${data}")
+math(EXPR ram "${data} + ${bss}")
+set(flash_limit 32768)
+set(ram_limit 1536)
+file(WRITE ${REPORT} "flash ${flash} of ${flash_limit} bytes\nram ${ram} of ${ram_limit} bytes (512 more kept for the stack)\n")
+if(flash GREATER flash_limit OR ram GREATER ram_limit)
+  message(FATAL_ERROR "the bridge firmware does not fit the ATmega328P: flash ${flash} of ${flash_limit}, RAM ${ram} of ${ram_limit}")
+endif()
+message(STATUS "bridge firmware: flash ${flash} of ${flash_limit} bytes, RAM ${ram} of ${ram_limit}")
