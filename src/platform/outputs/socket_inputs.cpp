@@ -56,7 +56,7 @@ void SocketInputs::stop(std::size_t index) {
 
 void SocketInputs::listen(std::size_t index, Listener& l) {
     const std::vector<inputs::InputSpec> specs = receivers_.specs();
-    const std::unique_ptr<Receiver> socket = udpReceiver(specs[index]);
+    const std::unique_ptr<Receiver> socket = udpReceiver(listenPlaceOf(specs[index]));
     if (const std::string why = socket->open(); !why.empty()) {
         if (report_) report_("lampgrid: input " + l.url + ": " + why);
         return;

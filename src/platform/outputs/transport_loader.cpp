@@ -1,6 +1,10 @@
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <string>
+
+#include "outputs/output_stream.h"
+#include "outputs/pixel_map.h"
 
 #include "platform/modules/module_path.h"
 #include "platform/outputs/transports.h"
@@ -61,9 +65,30 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Receiver> udpReceiver(const inputs::InputSpec& spec) {
+ListenPlace listenPlaceOf(const inputs::InputSpec& spec) {
+    ListenPlace place;
+    place.port = spec.port;
+    // A dotted IPv4 address from 224 to 239 is a multicast group.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char rest = 0;
+    const bool dotted = std::sscanf(spec.address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) == 4 && a < 256 &&
+                        b < 256 && c < 256 && d < 256;
+    if (dotted && a >= 224 && a <= 239) {
+        place.groups.push_back(a << 24 | b << 16 | c << 8 | d);
+    } else if (!spec.address.empty()) {
+        place.address = spec.address;
+    } else if (spec.kind == inputs::Kind::E131) {
+        for (int u = 0; u < universesOf(spec.wiring); ++u)
+            place.groups.push_back(e131MulticastGroup(static_cast<std::uint16_t>(spec.universe + u)));
+    } else if (spec.kind == inputs::Kind::WledAudio) {
+        place.groups.push_back(inputs::kWledAudioGroup);
+    }
+    return place;
+}
+
+std::unique_ptr<Receiver> udpReceiver(const ListenPlace& place) {
     const Module& m = module();
-    if (m.receiver) return std::unique_ptr<Receiver>(m.receiver(spec));
+    if (m.receiver) return std::unique_ptr<Receiver>(m.receiver(place));
     return std::make_unique<MissingReceiver>("the outputs' module " + m.path + " cannot be loaded: " + m.failure);
 }
 

@@ -204,36 +204,20 @@ private:
     std::string note_;
 };
 
-bool isMulticast(const QHostAddress& a) {
-    return a.protocol() == QAbstractSocket::IPv4Protocol && (a.toIPv4Address() >> 28) == 0xE;
-}
-
 class UdpReceiver final : public Receiver {
 public:
-    explicit UdpReceiver(const inputs::InputSpec& spec) : spec_(spec) {}
+    explicit UdpReceiver(const ListenPlace& place) : place_(place) {}
 
     std::string open() override {
         socket_ = std::make_unique<QUdpSocket>();
         QHostAddress bindTo = QHostAddress::AnyIPv4;
-        QList<QHostAddress> groups;
-        if (!spec_.address.empty()) {
-            QHostAddress given;
-            if (!given.setAddress(QString::fromStdString(spec_.address)))
-                return "\"" + spec_.address + "\" is not an address of this machine (write it as digits)";
-            if (isMulticast(given)) groups.push_back(given);
-            else bindTo = given;
-        } else if (spec_.kind == inputs::Kind::E131) {
-            // Every interface, and each universe's multicast group.
-            for (int u = 0; u < outputs::universesOf(spec_.wiring); ++u)
-                groups.push_back(QHostAddress(e131MulticastGroup(static_cast<std::uint16_t>(spec_.universe + u))));
-        } else if (spec_.kind == inputs::Kind::WledAudio) {
-            groups.push_back(QHostAddress(inputs::kWledAudioGroup));
-        }
-        if (!socket_->bind(bindTo, spec_.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-            return "cannot listen on " + bindTo.toString().toStdString() + ":" + std::to_string(spec_.port) + ": " +
+        if (!place_.address.empty() && !bindTo.setAddress(QString::fromStdString(place_.address)))
+            return "\"" + place_.address + "\" is not an address of this machine (write it as digits)";
+        if (!socket_->bind(bindTo, place_.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+            return "cannot listen on " + bindTo.toString().toStdString() + ":" + std::to_string(place_.port) + ": " +
                    socket_->errorString().toStdString();
         // A group that cannot be joined (no multicast route) leaves unicast working.
-        for (const QHostAddress& g : groups) socket_->joinMulticastGroup(g);
+        for (const std::uint32_t g : place_.groups) socket_->joinMulticastGroup(QHostAddress(g));
         return {};
     }
 
@@ -249,13 +233,13 @@ public:
     }
 
 private:
-    inputs::InputSpec spec_;
+    ListenPlace place_;
     std::unique_ptr<QUdpSocket> socket_;
 };
 
 }  // namespace
 
-std::unique_ptr<Receiver> qtUdpReceiver(const inputs::InputSpec& spec) { return std::make_unique<UdpReceiver>(spec); }
+std::unique_ptr<Receiver> qtUdpReceiver(const ListenPlace& place) { return std::make_unique<UdpReceiver>(place); }
 
 std::unique_ptr<Transport> qtUdpTransport(const OutputSpec& spec) { return std::make_unique<UdpTransport>(spec); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inputs/input_url.h"
 #include "outputs/output_url.h"
@@ -40,8 +41,19 @@ public:
     virtual std::optional<std::size_t> receive(std::uint8_t* buffer, std::size_t capacity, std::string& from,
                                                int timeoutMs) = 0;
 };
-std::unique_ptr<Receiver> udpReceiver(const inputs::InputSpec& spec);
-using MakeReceiverFromModule = Receiver* (*)(const inputs::InputSpec& spec);
+// Where a receiver listens: an address of this machine (empty: every
+// interface), a port, and the IPv4 multicast groups it joins.
+struct ListenPlace {
+    std::string address;
+    std::uint16_t port = 0;
+    std::vector<std::uint32_t> groups;
+};
+// The place an input listens on: its universes' groups (E1.31) or sound
+// sync's group when no address is given, the group itself when the address
+// is one.
+ListenPlace listenPlaceOf(const inputs::InputSpec& spec);
+std::unique_ptr<Receiver> udpReceiver(const ListenPlace& place);
+using MakeReceiverFromModule = Receiver* (*)(const ListenPlace& place);
 inline constexpr const char* kMakeReceiverSymbol = "lampgrid_make_receiver";
 
 // What the module offers: a new transport of either kind.

@@ -12,8 +12,8 @@ extern "C" __attribute__((visibility("default"))) lampgrid::outputs::Transport* 
 }
 
 extern "C" __attribute__((visibility("default"))) lampgrid::outputs::Receiver* lampgrid_make_receiver(
-    const lampgrid::inputs::InputSpec& spec) {
+    const lampgrid::outputs::ListenPlace& place) {
     using namespace lampgrid::outputs;
     static_assert(std::is_same_v<decltype(&lampgrid_make_receiver), MakeReceiverFromModule>);
-    return qtUdpReceiver(spec).release();
+    return qtUdpReceiver(place).release();
 }
