@@ -57,7 +57,8 @@ Bytes e131(std::uint16_t universe, std::uint8_t sequence, const Bytes& levels, s
 
 TEST(InputPackets, E131DataPacket) {
     Fault fault;
-    const auto d = decodeE131(e131(7, 42, {1, 2, 3}, 0xC1, 150, "Show", 0x40), fault);
+    const Bytes packet = e131(7, 42, {1, 2, 3}, 0xC1, 150, "Show", 0x40);
+    const auto d = decodeE131(packet, fault);  // its levels point into the packet
     ASSERT_TRUE(d);
     EXPECT_EQ(fault, Fault::None);
     EXPECT_EQ(d->universe, 7);
@@ -122,7 +123,8 @@ Bytes artDmx(std::uint8_t subUni, std::uint8_t net, const Bytes& data, unsigned 
 
 TEST(InputPackets, ArtDmx) {
     Fault fault;
-    const auto d = decodeArtDmx(artDmx(0x23, 0x01, {4, 5, 6, 7}), fault);
+    const Bytes packet = artDmx(0x23, 0x01, {4, 5, 6, 7});
+    const auto d = decodeArtDmx(packet, fault);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->portAddress, 0x0123);
     EXPECT_EQ(d->sequence, 5);
