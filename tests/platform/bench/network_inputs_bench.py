@@ -103,7 +103,8 @@ def run(name, stream, bad_per_second, shim, work):
     port = udp.getsockname()[1]
     udp.close()
     env = dict(os.environ, FAKE_PPDEV_PATH=port_file, FAKE_PPDEV_LOG=log, LAMPGRID_PORT=port_file,
-               LD_PRELOAD=shim, XDG_CONFIG_HOME=os.path.join(work, 'config'))
+               LD_PRELOAD=shim, XDG_CONFIG_HOME=os.path.join(work, 'config'),
+               XDG_STATE_HOME=os.path.join(work, 'state'))
     proc = subprocess.Popen([LAMPGRID, '--input', f'e131://127.0.0.1:{port}/1'], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
