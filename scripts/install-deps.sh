@@ -9,7 +9,7 @@
 set -euo pipefail
 
 # Building and running: the compiler, Qt, libgpiod (the board on GPIO
-# lines), KissFFT, giflib, fontconfig, the pictures and font
+# lines), KissFFT, giflib, zstd and zlib, fontconfig, the pictures and font
 # lampgrid-convert reads and draws with, a sound server for the editor to
 # record from on a machine that has none, and `file`, which the package's
 # library check (cpack) needs.
@@ -19,6 +19,7 @@ run_packages=(
   qt6-serialport-dev libgpiod-dev
   libkissfft-dev
   libgif-dev qt6-image-formats-plugins fonts-dejavu-core libfontconfig-dev
+  libzstd-dev zlib1g-dev
   pulseaudio pulseaudio-utils
   file
 )

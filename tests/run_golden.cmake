@@ -8,7 +8,12 @@ file(COPY ${FIXTURES}/ DESTINATION ${SCRATCH}/fixtures)
 set(ENV{LAMPGRID_SIM_CHECK_BOARD} 1)
 # Work kept on the way out goes into the scratch folder, not the home of whoever runs the tests.
 set(ENV{XDG_STATE_HOME} ${SCRATCH}/state)
-execute_process(COMMAND ${SIM} ${SCRIPT}
+# <case>.args: the simulator's own arguments, one a line (--input URL ...).
+set(args)
+if(EXISTS ${dir}/${name}.args)
+  file(STRINGS ${dir}/${name}.args args)
+endif()
+execute_process(COMMAND ${SIM} ${args} ${SCRIPT}
                 WORKING_DIRECTORY ${SCRATCH}
                 OUTPUT_FILE ${SCRATCH}/actual.out
                 ERROR_VARIABLE err

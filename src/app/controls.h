@@ -95,7 +95,7 @@ struct Controls {
     // How far a Load that has taken longer than half a second has read, in
     // percent; -1 while none does.
     int loadPercent = -1;
-    std::array<Timer, 7> timer;                     // index = N of TimerN; 2..6 used
+    std::array<Timer, 9> timer;                     // index = N of TimerN; 2..8 used
     // The cells Image2(0..255): visible means lit.
     std::array<bool, kCells> cell{};
     DrawingControls drawing;

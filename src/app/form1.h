@@ -14,6 +14,7 @@
 //   shows/form1_random.cpp       random show
 //   shows/form1_clocks.cpp       digital and analog clock
 //   shows/form1_spectrum.cpp     sound spectrum
+//   shows/form1_network.cpp      the "Network" show: pictures from the network inputs, recorded
 //   bitmaps/form1_bitmaps.cpp    bitmap import and export
 //   editor/form1_history.cpp     undo and redo
 //   animation/form1_frames.cpp   frames anywhere: insert, duplicate, delete,
@@ -33,9 +34,11 @@
 #include "app/key_bindings.h"
 #include "editor/drawing_tool.h"
 #include "editor/history.h"
+#include "platform/network.h"
 #include "editor/shapes.h"
 #include "platform/platform.h"
 #include "shows/live_spec.h"
+#include "shows/sound_sync.h"
 
 namespace lampgrid {
 
@@ -56,6 +59,8 @@ public:
     void Image3_MouseDown(int button, int shift, float x, float y);
     void Image3_MouseUp(int button, int shift, float x, float y);
     void timerStep(int timer) override;
+    // Pictures have come from the network inputs.
+    void networkReceived() override;
 
     // A key press, in Qt's portable text ("Ctrl+Z", "PgDown", "Space").
     enum class KeyOutcome {
@@ -219,6 +224,17 @@ public:
     void Timer4_Timer();     // digital clock step
     void Timer5_Timer();     // analog clock step
     void Timer6_Timer();     // spectrum step
+    void Timer7_Timer();     // network show: silence and the message line
+    void Timer8_Timer();     // sound sync out: one packet of the sound input's spectrum
+
+    // ---- the "Network" show ----
+    // Starts as the generated shows start (key N, the "LED board" window's
+    // button); false, and nothing changes, while another show runs.
+    bool startNetworkShow();
+    // Ctrl+R while it runs: every received change becomes a new frame at the
+    // end of the animation, with its duration; again to stop. False when
+    // the show does not run.
+    bool toggleNetworkRecording();
 
     // ---- state ----
     Platform& platform;
@@ -257,6 +273,17 @@ public:
     LiveSpec modLiveSpec;
     std::array<std::int16_t, 16> Spektr_max{};  // Spektr1_max .. Spektr16_max
     int PeakTick = 0;
+
+    // Network show. `network` is the platform's inputs; none: the show
+    // shows that there is no input.
+    NetworkInputs* network = nullptr;
+    int NetworkOn = 0;
+    int NetworkRecording = 0;
+    // The show's message line: what is received from where.
+    std::string NetworkMessage;
+    // Where sound sync packets go while sound is captured; none: nowhere.
+    // Set before Form_Load, which starts them.
+    SoundSyncSink* soundOutput = nullptr;
 
     // Web address shown by the about button.
     static const char* const kAboutAddress;
@@ -315,6 +342,20 @@ private:
     // Durations one per frame again, where something set FrameCount alone.
     void fitDurations();
 
+    // ---- the "Network" show ----
+    void showReceived(const ReceivedPicture& picture);
+    void recordReceived(const ReceivedPicture& picture);
+    void stopNetworkRecording();
+    void endNetworkShow();
+    std::optional<std::int64_t> recordLastNs_;        // when the last recorded frame came
+    std::array<std::uint8_t, kCells> recordLast_{};   // its cells
+    std::optional<ReceivedPicture> lastReceived_;
+    std::int32_t recordFrom_ = 1;                      // CurFrame before the recording
+    // Sound sync.
+    SoundSyncState soundSync_;
+    // The spectrum's bands from sound sync packets: true when they stand in
+    // for the sound input (the levels are then set).
+    bool bandsFromNetwork();
     // A key of the frame commands; false when it did nothing.
     bool frameKey(KeyAction action);
 

@@ -62,6 +62,8 @@ void Form1::timerStep(int timer) {
     case 4: Timer4_Timer(); break;
     case 5: Timer5_Timer(); break;
     case 6: Timer6_Timer(); break;
+    case kNetworkTimer: Timer7_Timer(); break;
+    case kSoundSyncTimer: Timer8_Timer(); break;
     case kAutosaveTimer: autosaveStep(); break;
     default: break;
     }

@@ -59,6 +59,10 @@ Form1::KeyOutcome Form1::keyPress(const std::string& key) {
         return KeyOutcome::Done;
     case KeyAction::OpenKept:
         return openKeptWork() ? KeyOutcome::Done : KeyOutcome::Ignored;
+    case KeyAction::Network:
+        return startNetworkShow() ? KeyOutcome::Done : KeyOutcome::Ignored;
+    case KeyAction::Record:
+        return toggleNetworkRecording() ? KeyOutcome::Done : KeyOutcome::Ignored;
     case KeyAction::ClickStop:
         // A Load in progress is what Esc stops first.
         if (loading_) {

@@ -13,7 +13,7 @@ namespace lampgrid {
 const char* const Form1::kAboutAddress = LAMPGRID_ABOUT_ADDRESS;
 
 Form1::Form1(Platform& p) : platform(p), Frames(kCells, 0), Durations(1, 0) {
-    for (int n = 2; n <= 6; ++n) controls.timer[n].attach(&platform.timers, n);
+    for (int n = 2; n <= kSoundSyncTimer; ++n) controls.timer[n].attach(&platform.timers, n);
 }
 
 void Form1::Form_Load() {
@@ -53,6 +53,11 @@ void Form1::Form_Load() {
     if (platform.system.anotherCopyRunning()) {
         platform.dialogs.messageBox(MessageIcon::Error, "Attention!", "Program already started!!!");
         platform.system.endProgram(1);
+    }
+    // The spectrum goes out as sound sync for as long as sound is recorded.
+    if (soundOutput) {
+        controls.timer[kSoundSyncTimer].setInterval(kSoundSyncMs);
+        controls.timer[kSoundSyncTimer].setEnabled(true);
     }
 
     // Changed work is copied aside now and then, so that a crash or a kill

@@ -70,6 +70,8 @@ constexpr KeyBinding kBindings[] = {
     {"G", KeyAction::Tool, {static_cast<int>(DrawingTool::Fill), 0}},
     {"T", KeyAction::Tool, {static_cast<int>(DrawingTool::Text), 0}},
     {"Ctrl+Shift+V", KeyAction::PastePicture, {0, 0}},
+    {"N", KeyAction::Network, {0, 0}},
+    {"Ctrl+R", KeyAction::Record, {0, 0}},
 };
 
 }  // namespace

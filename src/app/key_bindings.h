@@ -31,6 +31,8 @@ enum class KeyAction {
     PastePicture,
     SaveInPlace,  // save to the work's own file; where it has none, as the click
     OpenKept,  // open the work kept last, while the click's control is shown
+    Network,   // starts the "Network" show
+    Record,    // records while the "Network" show runs, or stops recording
 };
 
 // Controls are named by the N of CommandN; the "Peak" box has a number of

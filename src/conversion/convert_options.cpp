@@ -15,7 +15,7 @@ struct FormatName {
     FileFormat format;
 };
 
-constexpr std::array<FormatName, 9> kFormatNames{{
+constexpr std::array<FormatName, 10> kFormatNames{{
     {"led", FileFormat::Led},
     {"gif", FileFormat::Gif},
     {"png", FileFormat::Png},
@@ -25,6 +25,7 @@ constexpr std::array<FormatName, 9> kFormatNames{{
     {"webp", FileFormat::Webp},
     {"h", FileFormat::H},
     {"c", FileFormat::C},
+    {"fseq", FileFormat::Fseq},
 }};
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -51,9 +52,14 @@ std::optional<double> decimalNumber(std::string_view text) {
 }
 
 // Options that take a value, and the flags that do not.
-constexpr std::array<std::string_view, 15> kValued{
+constexpr std::array<std::string_view, 21> kValued{
     "--from", "--to", "--fps", "--style", "--scale", "--on", "--off", "--columns",
-    "--lit", "--order", "--bit-order", "--name", "--font", "--step", "--text"};
+    "--lit", "--order", "--bit-order", "--name", "--font", "--step", "--text",
+    "--layout", "--start", "--channel", "--threshold", "--compression", "--media"};
+
+// The highest first channel that leaves room for a panel's 768 below 2^24,
+// the most a sparse range reaches.
+constexpr int kMaxFirstChannel = (1 << 24) - 3 * 256 + 1;
 
 bool takesValue(std::string_view option) {
     return std::find(kValued.begin(), kValued.end(), option) != kValued.end();
@@ -81,7 +87,7 @@ bool readsFormat(FileFormat format) { return format != FileFormat::H && format !
 
 bool writesFormat(FileFormat format) {
     return format == FileFormat::Led || format == FileFormat::Gif || format == FileFormat::Png ||
-           format == FileFormat::H || format == FileFormat::C;
+           format == FileFormat::H || format == FileFormat::C || format == FileFormat::Fseq;
 }
 
 // The keywords of C (up to C23) and C++ (up to C++20): the array is
@@ -188,6 +194,7 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
             const auto fps = decimalNumber(v);
             if (!fps || *fps < 0.1 || *fps > 100) return fail("--fps: '" + v + "' is not a rate from 0.1 to 100");
             o.fps = *fps;
+            o.fpsGiven = true;
         } else if (option == "--style") {
             if (v == "leds") o.style = PictureStyle::Leds;
             else if (v == "pixels") o.style = PictureStyle::Pixels;
@@ -200,6 +207,9 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
             const auto colour = parseColour(v);
             if (!colour) return fail(option + ": '" + v + "' is not a colour #RRGGBB");
             (option == "--on" ? o.on : o.off) = *colour;
+            outputs::Rgb& wired = option == "--on" ? o.wiring.on : o.wiring.off;
+            wired = {static_cast<std::uint8_t>(*colour >> 16), static_cast<std::uint8_t>(*colour >> 8),
+                     static_cast<std::uint8_t>(*colour)};
         } else if (option == "--columns") {
             const auto n = wholeNumber(v, 1, 4096);
             if (!n) return fail("--columns: '" + v + "' is not a whole number from 1 to 4096");
@@ -212,6 +222,33 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
             if (v == "rows") o.order = ByteOrder::Rows;
             else if (v == "columns") o.order = ByteOrder::Columns;
             else return fail("--order: '" + v + "' is neither rows nor columns");
+            o.wiring.order = o.order == ByteOrder::Rows ? outputs::Order::Rows : outputs::Order::Columns;
+        } else if (option == "--layout") {
+            if (v == "rows") o.wiring.layout = outputs::Layout::Rows;
+            else if (v == "serpentine") o.wiring.layout = outputs::Layout::Serpentine;
+            else return fail("--layout: '" + v + "' is neither rows nor serpentine");
+        } else if (option == "--start") {
+            if (v == "top-left") o.wiring.start = outputs::Corner::TopLeft;
+            else if (v == "top-right") o.wiring.start = outputs::Corner::TopRight;
+            else if (v == "bottom-left") o.wiring.start = outputs::Corner::BottomLeft;
+            else if (v == "bottom-right") o.wiring.start = outputs::Corner::BottomRight;
+            else return fail("--start: '" + v + "' is not top-left, top-right, bottom-left or bottom-right");
+        } else if (option == "--channel") {
+            const auto n = wholeNumber(v, 1, kMaxFirstChannel);
+            if (!n) return fail("--channel: '" + v + "' is not a channel from 1 to " + std::to_string(kMaxFirstChannel));
+            o.channel = static_cast<std::uint32_t>(*n);
+        } else if (option == "--threshold") {
+            const auto n = wholeNumber(v, 1, 255);
+            if (!n) return fail("--threshold: '" + v + "' is not a whole number from 1 to 255");
+            o.threshold = *n;
+        } else if (option == "--compression") {
+            if (v == "none") o.compression = FseqCompression::None;
+            else if (v == "zstd") o.compression = FseqCompression::Zstd;
+            else if (v == "zlib") o.compression = FseqCompression::Zlib;
+            else return fail("--compression: '" + v + "' is not none, zstd or zlib");
+        } else if (option == "--media") {
+            if (v.empty() || v.size() > 1000) return fail("--media needs a file name of at most 1000 bytes");
+            o.media = v;
         } else if (option == "--bit-order") {
             if (v == "lsb-first") o.bitOrder = BitOrder::LsbFirst;
             else if (v == "msb-first") o.bitOrder = BitOrder::MsbFirst;
@@ -275,7 +312,7 @@ ParsedCommand parseConvertCommand(const std::vector<std::string>& args) {
     } else {
         return fail(o.output + ": unknown output format (name it with --to)");
     }
-    if (!writesFormat(o.to)) return fail(o.output + ": cannot write that format; outputs are .led, .gif, .png, .h and .c");
+    if (!writesFormat(o.to)) return fail(o.output + ": cannot write that format; outputs are .led, .gif, .png, .h, .c and .fseq");
     if (!named) {
         if (o.output != "-") o.name = cNameFromPath(o.output);
         else if (!o.input.empty() && o.input != "-") o.name = cNameFromPath(o.input);
@@ -319,11 +356,12 @@ std::string convertUsage() {
     return R"(Usage: lampgrid-convert [OPTIONS] INPUT OUTPUT
        lampgrid-convert [OPTIONS] --text TEXT OUTPUT
 Converts LAMPGRID animations (.led) to and from animated GIFs, PNG sprite
-sheets and C arrays, and makes scrolling text. Formats follow the file names'
-extensions; "-" is standard input or output, with --from / --to FORMAT.
+sheets, C arrays and light-show sequences, and makes scrolling text. Formats
+follow the file names' extensions; "-" is standard input or output, with
+--from / --to FORMAT.
 
-Inputs:  .led, .gif (every frame), .png, .bmp, .jpg, .webp (every frame)
-Outputs: .led, .gif, .png (sprite sheet), .h / .c (C array)
+Inputs:  .led, .gif (every frame), .png, .bmp, .jpg, .webp (every frame), .fseq
+Outputs: .led, .gif, .png (sprite sheet), .h / .c (C array), .fseq
 
 Frames keep their own durations: a GIF's delays become a .led file's
 durations and the GIF's delays again (--fps only for frames without one);
@@ -356,6 +394,19 @@ Pictures out:
   --on / --off #RRGGBB  colours of lit and dark LEDs
   --columns N        tiles a row of a PNG sheet (default 8, and for more
                      than 64 frames as many as keep the sheet square)
+Sequences (.fseq, versions 1 and 2 in, 2 out; 768 channels, R G B a pixel):
+  --layout rows|serpentine    how the panel's lines run (default rows)
+  --start top-left|top-right|bottom-left|bottom-right  its first pixel
+  --order rows|columns        its lines are rows (default) or columns
+  --channel N        the show's channel of the first pixel, from 1 (default 1)
+  --threshold N      in: the brightest of R G B that lights a cell (default 128)
+  --on / --off #RRGGBB  out: colours of lit and dark pixels (default ff0000, 000000)
+  --compression none|zstd|zlib  out: how frames are stored (default zstd)
+  --media FILE       out: the media file the sequence plays with
+  Frames last their own durations (a .led file's) or 1000 / --fps ms, in
+  steps of at most 255 ms: a longer frame takes several equal steps. Read,
+  a sequence comes frame for frame, and its step gives the rate of what is
+  written from it.
 C out:
   --name NAME        the array's name, a C identifier that is not a keyword
                      (default from the file name)

@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/fseq_layout.h"
+#include "outputs/output_url.h"
+
 namespace lampgrid {
 
-enum class FileFormat { Led, Gif, Png, Bmp, Jpg, Webp, H, C };
+enum class FileFormat { Led, Gif, Png, Bmp, Jpg, Webp, H, C, Fseq };
 
 // Pictures come out either as the cells themselves or drawn like the window's board.
 enum class PictureStyle { Leds, Pixels };
@@ -44,6 +47,15 @@ struct ConvertOptions {
     std::string name;                  // the C array's name
     std::string font;                  // empty: the default bold sans
     int step = 1;                      // columns the text moves a frame
+    bool fpsGiven = false;             // --fps named, not the default
+    // Sequences (.fseq): the panel's wiring (its colours from --on / --off
+    // when named, else the outputs' red on black), the show's channel the
+    // panel's first pixel starts at (from 1), and how the frames are stored.
+    outputs::Mapping wiring;
+    std::uint32_t channel = 1;
+    int threshold = 128;               // the brightest of R G B that lights a cell
+    FseqCompression compression = FseqCompression::Zstd;
+    std::string media;                 // the media file the sequence plays with
 };
 
 // Either the options or the one line that says what is wrong with the command line.

@@ -19,6 +19,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "conversion/c_array.h"
 #include "conversion/frame_pictures.h"
 #include "conversion/gif_lzw.h"
+#include "convert/fseq_file.h"
 #include "convert/output_file.h"
 #include "grid/grid.h"
 #include "platform/files/posix_files.h"
@@ -89,6 +91,33 @@ std::optional<ConvertFailure> readLedInput(const ConvertOptions& o, std::vector<
     auto cells = readLedFile(*file, refusal, nullptr, &durations);
     if (!cells) return fail(name, kUnreadableLed);
     store = std::move(*cells);
+    return std::nullopt;
+}
+
+// ---- .fseq in ---------------------------------------------------------------
+
+std::optional<ConvertFailure> readFseqInput(const ConvertOptions& o, std::vector<std::uint8_t>& store,
+                                            std::vector<std::uint16_t>& durations) {
+    const std::string name = inputName(o);
+    std::string why;
+    std::optional<FseqRead> read;
+    if (o.input == "-") {
+        read = readFseq(nullptr, stdin, o, why);
+    } else {
+        struct stat info {};
+        if (::stat(o.input.c_str(), &info) != 0) return fail(name, std::string("cannot be opened: ") + std::strerror(errno));
+        if (S_ISDIR(info.st_mode)) return fail(name, "is a folder");
+        PosixFiles files;
+        const std::unique_ptr<FileSource> file = files.openForReading(o.input, why);
+        if (!file) return fail(name, why);
+        read = readFseq(file.get(), nullptr, o, why);
+    }
+    if (!read) return fail(name, why);
+    store = std::move(read->cells);
+    // Frame for frame, each as long as the sequence's step, unless --fps
+    // sets the rate.
+    const auto step = static_cast<std::uint16_t>(std::clamp(read->stepMs, kMinFrameDuration, kMaxFrameDuration));
+    durations.assign(frameCount(store), o.fpsGiven ? std::uint16_t{0} : step);
     return std::nullopt;
 }
 
@@ -313,6 +342,24 @@ std::optional<ConvertFailure> writeCOutput(const ConvertOptions& o, const std::v
     }
     const std::string closing = cArrayClosing(layout);
     out.write(closing.data(), closing.size());
+    return finish(o, out);
+}
+
+// ---- .fseq out --------------------------------------------------------------
+
+std::optional<ConvertFailure> writeFseqOutput(const ConvertOptions& o, const std::vector<std::uint8_t>& store,
+                                              const std::vector<std::uint16_t>& durations, OutputFile& out) {
+    // Sequencers put the time of writing, in microseconds, as the id.
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto id = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    std::string why;
+    const bool written = writeFseq(o, store, id, [&](const std::uint8_t* data, std::size_t size) {
+        return out.write(data, size);
+    }, why, &durations);
+    if (!written) {
+        if (const std::string error = out.writeError(); !error.empty()) return fail(outputName(o), error);
+        return fail(outputName(o), why);
+    }
     return finish(o, out);
 }
 
@@ -545,6 +592,7 @@ std::optional<ConvertFailure> readFrames(const ConvertOptions& options, std::vec
     std::optional<ConvertFailure> failure;
     if (options.text) failure = readTextInput(options, store);
     else if (options.from == FileFormat::Led) failure = readLedInput(options, store, own);
+    else if (options.from == FileFormat::Fseq) failure = readFseqInput(options, store, own);
     else failure = readPictureInput(options, store, own);
     if (durations) {
         // One per frame; a scrolling text's frames have none.
@@ -566,6 +614,7 @@ std::optional<ConvertFailure> writeFrames(const ConvertOptions& options, const s
         case FileFormat::Png: return writePngOutput(options, store, times, out);
         case FileFormat::H:
         case FileFormat::C: return writeCOutput(options, store, times, out);
+        case FileFormat::Fseq: return writeFseqOutput(options, store, times, out);
         default: return fail(outputName(options), "cannot write that format");
         }
     };

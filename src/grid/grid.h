@@ -43,8 +43,11 @@ inline constexpr std::int32_t kMaxAddedFrames = 50;
 // A playlist has room for this many entries.
 inline constexpr int kPlayListSlots = 1001;
 
-// The platform's timer of the automatic save of changed work, beside the
+// The timers of the "Network" show and of sound sync out, beside the
 // window's own timers 2 to 6.
+inline constexpr int kNetworkTimer = 7;
+inline constexpr int kSoundSyncTimer = 8;
+// The platform's timer of the automatic save of changed work, beside them.
 inline constexpr int kAutosaveTimer = 9;
 
 // The sound input is recorded at this rate, mono.

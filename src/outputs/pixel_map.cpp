@@ -33,6 +33,12 @@ int pixelIndex(int cell, const Mapping& m) {
     return line * length + along;
 }
 
+std::array<std::int16_t, kCells> pixelTable(const Mapping& m) {
+    std::array<std::int16_t, kCells> table{};
+    for (int cell = 0; cell < kCells; ++cell) table[static_cast<std::size_t>(cell)] = static_cast<std::int16_t>(pixelIndex(cell, m));
+    return table;
+}
+
 int cellOfPixel(int pixel, const Mapping& m) {
     const Region& g = m.region;
     if (pixel < 0 || pixel >= pixelCount(m)) return -1;
@@ -130,6 +136,41 @@ std::vector<DmxSlice> dmxSlices(const OutputSpec& spec) {
 int universesOf(const OutputSpec& spec) {
     const std::vector<DmxSlice> slices = dmxSlices(spec);
     return slices.empty() ? 1 : slices.back().universe + 1;
+}
+
+ScanPicture pictureFromRgb(std::span<const std::uint8_t> channels, const Mapping& m, int threshold) {
+    ScanPicture picture;
+    for (int cell = 0; cell < kCells; ++cell) {
+        const int pixel = pixelIndex(cell, m);
+        if (pixel < 0) continue;
+        const std::size_t p = 3 * static_cast<std::size_t>(pixel);
+        if (p + 2 >= channels.size()) continue;
+        const int brightest = std::max({channels[p], channels[p + 1], channels[p + 2]});
+        if (brightest >= threshold) picture.set(static_cast<std::size_t>(cell));
+    }
+    return picture;
+}
+
+void cellsFromRgb(const std::uint8_t* channels, const std::array<std::int16_t, kCells>& table, int threshold,
+                  std::uint8_t* cells) {
+    for (std::size_t cell = 0; cell < kCells; ++cell) {
+        if (table[cell] < 0) {
+            cells[cell] = 0;
+            continue;
+        }
+        const std::uint8_t* p = channels + 3 * static_cast<std::size_t>(table[cell]);
+        cells[cell] = std::max({p[0], p[1], p[2]}) >= threshold ? 1 : 0;
+    }
+}
+
+ScanPicture pictureFromLevels(std::span<const std::uint8_t> channels, const Mapping& m, int threshold) {
+    ScanPicture picture;
+    for (int cell = 0; cell < kCells; ++cell) {
+        const int p = pixelIndex(cell, m);
+        if (p >= 0 && static_cast<std::size_t>(p) < channels.size() && channels[static_cast<std::size_t>(p)] >= threshold)
+            picture.set(static_cast<std::size_t>(cell));
+    }
+    return picture;
 }
 
 }  // namespace lampgrid::outputs

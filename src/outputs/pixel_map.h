@@ -5,7 +5,9 @@
 
 #include <bitset>
 #include <cstdint>
+#include <array>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +31,9 @@ int pixelIndex(int cell, const Mapping& mapping);
 // The other way: the cell that pixel `pixel` shows, or -1 when the panel has
 // no such pixel.
 int cellOfPixel(int pixel, const Mapping& mapping);
+
+// pixelIndex() of every cell, for those that map many frames.
+std::array<std::int16_t, kCells> pixelTable(const Mapping& mapping);
 
 // Three bytes, R G B, per pixel in the panel's order: the on colour for a lit
 // cell, the off colour for a dark one.
@@ -70,5 +75,17 @@ std::vector<DmxSlice> dmxSlices(const OutputSpec& spec);
 // The universes an E1.31 or Art-Net output uses: with the defaults, RGB takes
 // two (510 and 258 channels), one channel per LED one.
 int universesOf(const OutputSpec& spec);
+
+// The way back, for pictures that come from a panel's channels: the cell of
+// each pixel is the one pixelIndex() sends it to. With RGB (three channels a
+// pixel) a cell is lit when the brightest of its three is at least
+// `threshold`; with one channel a pixel, when that one is. `channels` holds
+// the panel's channels from its first pixel on; pixels beyond its end are dark.
+ScanPicture pictureFromRgb(std::span<const std::uint8_t> channels, const Mapping& mapping, int threshold);
+ScanPicture pictureFromLevels(std::span<const std::uint8_t> channels, const Mapping& mapping, int threshold);
+// The cells themselves (1 lit, 0 dark) from the channels of an RGB panel
+// (3 × pixelCount), by a table of pixelTable(); cells outside its region are dark.
+void cellsFromRgb(const std::uint8_t* channels, const std::array<std::int16_t, kCells>& table, int threshold,
+                  std::uint8_t* cells);
 
 }  // namespace lampgrid::outputs

@@ -83,7 +83,7 @@ public:
     virtual double uniform() = 0;
 };
 
-// The window's periodic timers, numbered as the window numbers them (2..6).
+// The window's periodic timers, numbered as the window numbers them (2..6, and 7 and 8 of the "Network" show and of sound sync).
 // Enabling a disabled timer, or setting the period of an enabled one, starts
 // its count afresh; the platform calls EventSink::timerStep on each expiry.
 class Timers {
@@ -98,6 +98,8 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void timerStep(int timer) = 0;
+    // Pictures have come from the network inputs (NetworkInputs::takePictures).
+    virtual void networkReceived() {}
 };
 
 class EventLoop {

@@ -31,7 +31,8 @@ void Form1::stopShow() {
     Running = 0;
     Button& startStop = controls.cmd(33);
     startStop.picture = Picture::Image6;
-    for (int n = 2; n <= 6; ++n) controls.timer[n].setEnabled(false);
+    for (int n = 2; n <= 7; ++n) controls.timer[n].setEnabled(false);
+    endNetworkShow();
     // The shows write their own readouts into the label; give it back.
     showFrameLabel();
     Aknop();

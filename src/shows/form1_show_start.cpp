@@ -9,7 +9,7 @@ void Form1::startShow(int ownTimer) {
     for (int n : {35, 36, 37}) controls.cmd(n).visible = false;
     controls.picture1Visible = false;
     Running = 1;
-    for (int n : {2, 3, 4, 5, 6})
+    for (int n : {2, 3, 4, 5, 6, 7})
         if (n != ownTimer) controls.timer[n].setEnabled(false);
     Nulreg();
     controls.timer[ownTimer].setEnabled(true);

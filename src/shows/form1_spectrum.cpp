@@ -1,3 +1,6 @@
+#include <array>
+#include <optional>
+
 #include "app/form1.h"
 #include "shows/input_bands.h"
 #include "shows/band_bars.h"
@@ -15,7 +18,7 @@ void Form1::Command37_Click() {
 // blanking the grid lasts only until the next picture.
 void Form1::Timer6_Timer() {
     Nulreg();
-    CalcSpektr(modLiveSpec, platform.audio, RecChan);
+    if (!bandsFromNetwork()) CalcSpektr(modLiveSpec, platform.audio, RecChan);
     for (int c = 0; c < kBands; ++c) {
         const int level = modLiveSpec.Spektr[c];
         for (int r = 0; r < 16; ++r) controls.cell[16 * r + c] = barCellLit(r, level);
@@ -28,6 +31,26 @@ void Form1::Timer6_Timer() {
         }
     }
     Zapmat();
+}
+
+bool Form1::bandsFromNetwork() {
+    if (!network || !network->soundInput()) return false;
+    const std::int64_t now = platform.clock.monotonicNs();
+    const std::optional<ReceivedSound> sound = network->latestSound();
+    // A node that stopped sending is silence: the bars fall, the peaks sink.
+    const bool fresh = sound && now - sound->ns < kSoundSyncSilenceNs;
+    for (int b = 0; b < kBands; ++b)
+        modLiveSpec.Spektr[static_cast<std::size_t>(b)] = fresh ? levelOfSyncValue(sound->bands[static_cast<std::size_t>(b)]) : 0;
+    NetworkMessage = fresh ? network->describeSound(now)
+                           : network->describeSound(now) + (sound ? "" : ": nothing yet") + "; no packet for 1 s, silence";
+    return true;
+}
+
+void Form1::Timer8_Timer() {
+    if (!soundOutput) return;
+    std::array<float, kMagnitudeBufferSize> magnitudes{};
+    platform.audio.fftData(RecChan, magnitudes.data());
+    soundOutput->send(inputs::encodeSoundSync(soundSyncOf(magnitudes.data(), soundSync_)));
 }
 
 }  // namespace lampgrid

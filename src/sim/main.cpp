@@ -11,12 +11,15 @@
 #include <thread>
 
 #include "grid/report_line.h"
+#include "inputs/input_url.h"
 #include "platform/outputs/board_outputs.h"
+#include "platform/outputs/sound_sync_output.h"
 #include "sim/script_runner.h"
 
 int main(int argc, char** argv) {
-    // lampgrid-sim [--output URL]... [--output-pace real] [SCRIPT]
+    // lampgrid-sim [--output URL]... [--output-pace real] [--input URL]... [SCRIPT]
     std::vector<std::string> outputUrls;
+    std::vector<std::string> inputUrls;
     std::vector<std::string> files;
     bool usage = false;
     bool realPace = false;
@@ -31,12 +34,17 @@ int main(int argc, char** argv) {
             else usage = true;
         } else if (arg.rfind("--output=", 0) == 0) {
             outputUrls.push_back(arg.substr(9));
+        } else if (arg == "--input") {
+            if (i + 1 < argc) inputUrls.push_back(argv[++i]);
+            else usage = true;
+        } else if (arg.rfind("--input=", 0) == 0) {
+            inputUrls.push_back(arg.substr(8));
         } else {
             files.push_back(arg);
         }
     }
     if (usage || files.size() > 1) {
-        std::cerr << "usage: lampgrid-sim [--output URL]... [--output-pace real] [SCRIPT]\n";
+        std::cerr << "usage: lampgrid-sim [--output URL]... [--output-pace real] [--input URL]... [SCRIPT]\n";
         return 2;
     }
     std::string text;
@@ -83,10 +91,32 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_until(scriptStart + std::chrono::nanoseconds(ns));
         };
     lampgrid::outputs::BoardOutputs outputs(options);
-    for (const std::string& url : outputUrls) outputs.add(url);
+    // Sound sync goes out at its own rate, in virtual time, every packet kept.
+    lampgrid::outputs::SoundSyncOutput soundSync(0);
+    bool soundSyncOn = false;
+    for (const std::string& url : outputUrls) {
+        if (!lampgrid::inputs::isSoundSyncUrl(url)) {
+            outputs.add(url);
+            continue;
+        }
+        std::string error;
+        if (soundSyncOn || !soundSync.open(url, error)) {
+            std::cerr << "lampgrid: " << (soundSyncOn ? "output \"" + url + "\": one sound sync output at a time" : error) << "\n";
+            continue;
+        }
+        soundSyncOn = true;
+    }
 
     lampgrid::sim::ScriptRunner runner(std::move(lines), std::filesystem::current_path().string(), std::cout);
     runner.boardTap().addObserver(&outputs);
+    if (soundSyncOn) runner.setSoundOutput(&soundSync);
+    for (const std::string& url : inputUrls) {
+        std::string error;
+        if (!runner.addInput(url, error)) {
+            std::cerr << "lampgrid-sim: " << error << "\n";
+            return 2;
+        }
+    }
     // The golden runner sets this so that every script that scans the board
     // also checks the board's picture against the frame.
     const char* check = std::getenv("LAMPGRID_SIM_CHECK_BOARD");
@@ -95,5 +125,6 @@ int main(int argc, char** argv) {
     const int status = runner.run();
     std::cout.flush();
     outputs.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    soundSync.finish(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     return status;
 }

@@ -338,6 +338,7 @@ void ScriptRunner::runLine(const std::string& raw) {
     } else if (cmd == "trace" && w.size() == 3 && w[1] == "port" && (w[2] == "on" || w[2] == "off")) {
         sim.setTracePort(w[2] == "on");
     } else if (runFramesLine(w, line)) {
+    } else if (runNetworkLine(w, line)) {
     } else if (cmd == "print" && w.size() >= 2) {
         print(w, restAfter(line, 1));
     } else if (cmd == "start" || cmd == "folder" || cmd == "instance" ||
@@ -346,6 +347,41 @@ void ScriptRunner::runLine(const std::string& raw) {
     } else {
         fail("cannot parse: " + line);
     }
+}
+
+bool ScriptRunner::addInput(const std::string& url, std::string& error) {
+    if (!inputs_) {
+        inputs_ = std::make_unique<inputs::NetworkReceivers>();
+        form_->network = inputs_.get();
+    }
+    return inputs_->add(url, error);
+}
+
+bool ScriptRunner::runNetworkLine(const std::vector<std::string>& w, const std::string& line) {
+    if (w[0] != "packet") return false;
+    if (w.size() != 3) fail("cannot parse: " + line);
+    long long k = 0;
+    const std::size_t inputs = inputs_ ? inputs_->size() : 0;
+    if (!parseInt(w[1], k) || k < 1 || static_cast<std::size_t>(k) > inputs)
+        fail("no input " + w[1] + " (" + std::to_string(inputs) + " given with --input)");
+    const std::string& hex = w[2];
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> payload;
+    if (hex.size() % 2 != 0) fail("bad packet " + hex + ": an even number of hexadecimal digits");
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) fail("bad packet " + hex + ": hexadecimal digits only");
+        payload.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+    }
+    // It arrives now, and the window takes it at once, as an event.
+    if (inputs_->deliver(static_cast<std::size_t>(k - 1), payload, platform_->now(), "script"))
+        form_->networkReceived();
+    return true;
 }
 
 bool ScriptRunner::runFramesLine(const std::vector<std::string>& w, const std::string& line) {

@@ -9,6 +9,7 @@
 
 #include "app/form1.h"
 #include "platform/board/board_tap.h"
+#include "platform/inputs/network_receivers.h"
 #include "platform/sim/sim_platform.h"
 
 namespace lampgrid::sim {
@@ -32,6 +33,12 @@ public:
     // Where every port write of the program passes, for more observers.
     BoardTap& boardTap() { return *tap_; }
     std::uint64_t boardScanFailures() const;
+    // An input, as `lampgrid-sim --input URL`: opens no socket; `packet`
+    // lines hand it its payloads. False, with the reason, for a bad URL.
+    bool addInput(const std::string& url, std::string& error);
+    inputs::NetworkReceivers* inputs() { return inputs_.get(); }
+    // Where the spectrum's sound sync packets go (--output wled-audio://…).
+    void setSoundOutput(SoundSyncSink* sink) { form_->soundOutput = sink; }
 
 private:
     struct ScriptError {
@@ -46,6 +53,8 @@ private:
     // The frame commands (frames, duration, import) and `print durations`;
     // false for a line that is none of them.
     bool runFramesLine(const std::vector<std::string>& words, const std::string& line);
+    // `packet K HEX`; false for any other command.
+    bool runNetworkLine(const std::vector<std::string>& words, const std::string& line);
     bool printFrames(const std::string& what);
     void printBlock(const std::string& head, const std::uint8_t* cells);
     std::int32_t frameNumber(const std::string& word) const;
@@ -63,6 +72,7 @@ private:
     std::unique_ptr<Platform> bundle_;
     std::unique_ptr<Form1> form_;
     std::unique_ptr<class BoardCheck> boardCheck_;
+    std::unique_ptr<inputs::NetworkReceivers> inputs_;
 };
 
 }  // namespace lampgrid::sim

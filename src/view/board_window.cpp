@@ -60,6 +60,7 @@ constexpr ExportFormat kExportFormats[] = {
     {FileFormat::H, "h", "C header (*.h)"},
     {FileFormat::C, "c", "C source (*.c)"},
     {FileFormat::Led, "led", "LED animation (*.led)"},
+    {FileFormat::Fseq, "fseq", "Light-show sequence (*.fseq)"},
 };
 
 bool exportable(const std::optional<FileFormat>& format) {
@@ -185,7 +186,11 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     layout->addWidget(leds_, 1);
-    layout->addWidget(source_);
+    // The board's source, with the "Network" show's button beside it (the
+    // row of buttons below is full).
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(source_, 1);
+    layout->addLayout(sourceRow);
     layout->addWidget(message_);
     // The buttons' row; the Outputs dialog puts its button here too.
     auto* foot = new QHBoxLayout;
@@ -193,10 +198,18 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
     foot->addStretch(1);
     export_ = new QPushButton(QStringLiteral("Export…"), this);
     export_->setFocusPolicy(Qt::NoFocus);
-    export_->setToolTip(QStringLiteral("Save the animation as a GIF, a PNG sprite sheet, C code or a .led file"));
+    export_->setToolTip(QStringLiteral("Save the animation as a GIF, a PNG sprite sheet, C code, a .led file or an .fseq sequence"));
     export_->setEnabled(false);
     connect(export_, &QPushButton::clicked, this, &BoardWindow::chooseExport);
     foot->addWidget(export_);
+    network_ = new QPushButton(QStringLiteral("Network"), this);
+    network_->setFocusPolicy(Qt::NoFocus);
+    network_->setToolTip(QStringLiteral("Show the pictures of the network inputs (N)"));
+    network_->setEnabled(false);
+    connect(network_, &QPushButton::clicked, this, [this] {
+        if (startNetwork_) startNetwork_();
+    });
+    sourceRow->addWidget(network_);
     openKept_ = new QPushButton(QStringLiteral("Open kept work"), this);
     openKept_->setFocusPolicy(Qt::NoFocus);
     openKept_->setToolTip(QStringLiteral("Open the work that was not saved when the program last ended (Ctrl+Shift+R)"));
@@ -355,6 +368,11 @@ void BoardWindow::reportExport(const std::string& line) {
     showMessage(QString::fromStdString(shown));
 }
 
+void BoardWindow::setNetworkShow(std::function<void()> start) {
+    startNetwork_ = std::move(start);
+    network_->setEnabled(startNetwork_ != nullptr);
+}
+
 bool BoardWindow::exportTo(const QString& path) {
     const std::string shown = path.toStdString();
     const std::string file = QFile::encodeName(path).toStdString();
@@ -364,7 +382,7 @@ bool BoardWindow::exportTo(const QString& path) {
         return false;
     }
     if (!exportable(format)) {
-        reportExport("lampgrid: " + shown + ": not exported: the name must end in .gif, .png, .h, .c or .led");
+        reportExport("lampgrid: " + shown + ": not exported: the name must end in .gif, .png, .h, .c, .led or .fseq");
         return false;
     }
     // lampgrid-convert's defaults for the format; only the rate is the

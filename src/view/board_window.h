@@ -108,7 +108,11 @@ public:
     // loop of its own); exportTo() when a name is chosen.
     void chooseExport();
 
+    // What the "Network" button starts; until this is set the button is disabled.
+    void setNetworkShow(std::function<void()> start);
+
     LedArea* leds() const { return leds_; }
+    QPushButton* networkButton() const { return network_; }
     QLabel* sourceLine() const { return source_; }
     QLabel* messageLine() const { return message_; }
     QPushButton* exportButton() const { return export_; }
@@ -131,6 +135,8 @@ private:
     QLabel* source_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* export_ = nullptr;
+    QPushButton* network_ = nullptr;
+    std::function<void()> startNetwork_;
     QPushButton* openKept_ = nullptr;
     QWidget* keysTo_ = nullptr;
     std::function<void()> openKeptAction_;

@@ -636,7 +636,7 @@ void Form1Window::takeKey(QKeyEvent* event) {
 QString Form1Window::fileArgument(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (a == QLatin1String("--output")) {
+        if (a == QLatin1String("--output") || a == QLatin1String("--input")) {
             ++i;  // its value
             continue;
         }

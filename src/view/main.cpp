@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 #include <string_view>
 #include <thread>
@@ -33,13 +34,17 @@
 #include "platform/linux/file_hand_over.h"
 #include "platform/linux/board_supervisor.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/inputs/network_receivers.h"
 #include "platform/linux/termination.h"
 #include "platform/outputs/board_outputs.h"
+#include "platform/outputs/socket_inputs.h"
+#include "platform/outputs/sound_sync_output.h"
+#include "inputs/input_url.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: lampgrid [--output URL]... [FILE]\n"
+    "Usage: lampgrid [--output URL]... [--input URL]... [FILE]\n"
     "The editor and player of LAMPGRID, for a 16 x 16 LED matrix.\n"
     "\n"
     "  FILE            a .led animation to load, a .pat playlist to play, or a\n"
@@ -52,13 +57,19 @@ constexpr const char* kUsage =
     "                  options after ?, joined by &: the wiring (layout, start,\n"
     "                  order, region, channel), colours (on, off, brightness,\n"
     "                  gamma), rate (fps, keepalive), E1.31's priority, name,\n"
-    "                  sync, and ttl, interface (see lampgrid(1))\n"
+    "                  sync, and ttl, interface (see lampgrid(1));\n"
+    "                  wled-audio://[HOST][:PORT] sends the spectrum as sound sync\n"
+    "  --input URL     take pictures from the network for the \"Network\" show (N):\n"
+    "                  e131://[ADDRESS][:PORT]/UNIVERSE, artnet://[ADDRESS][:PORT][/UNIVERSE]\n"
+    "                  or ddp://[ADDRESS][:PORT], with the outputs' wiring options\n"
+    "                  and threshold=N\n"
     "  -h, --help      show this help and exit\n"
     "      --version   show the version and exit\n"
     "\n"
     "Environment: LAMPGRID_PORT (the parallel port, default /dev/parport0, or\n"
     "gpio:gpiochip0 for GPIO lines), LAMPGRID_AUDIO_INPUT (the sound input, by\n"
-    "its description).\n"
+    "its description, or wled-audio://[ADDRESS][:PORT] for sound sync packets\n"
+    "from the network).\n"
     "See lampgrid(1).\n";
 
 }  // namespace
@@ -200,18 +211,63 @@ int main(int argc, char** argv) {
         {lampgrid::outputs::installationCid(), 4, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); },
          lampgrid::outputs::kArtNetPort});
     lampgrid::view::addSavedOutputs(outputs);
+    // Sound sync (wled-audio://) carries the spectrum, not the board's picture.
+    lampgrid::outputs::SoundSyncOutput soundSync;
+    const auto addOutput = [&](const std::string& url) {
+        if (!lampgrid::inputs::isSoundSyncUrl(url)) {
+            outputs.add(url);
+            return;
+        }
+        std::string error;
+        if (form.soundOutput) linuxPlatform.report("lampgrid: output \"" + url + "\": one sound sync output at a time");
+        else if (!soundSync.open(url, error)) linuxPlatform.report("lampgrid: " + error);
+        else form.soundOutput = &soundSync;
+    };
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QStringLiteral("--output") && i + 1 < arguments.size())
-            outputs.add(arguments[++i].toStdString());
+            addOutput(arguments[++i].toStdString());
         else if (arguments[i].startsWith(QStringLiteral("--output=")))
-            outputs.add(arguments[i].mid(9).toStdString());
+            addOutput(arguments[i].mid(9).toStdString());
     }
     boardTap.addObserver(&outputs);
     // A scan's packets go out from the wait after the row that completed it.
     outputs.deferScans(true);
     linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
-    lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow);
+    // Pictures from the network: `--input URL`, repeatable, and those the
+    // Outputs dialog kept. Each socket reads on a thread of its own; the
+    // window is woken, through its event queue, only for a complete picture.
+    lampgrid::inputs::NetworkReceivers receivers([&window, &form] {
+        QMetaObject::invokeMethod(&window, [&window, &form] {
+            form.networkReceived();
+            window.sync();
+        }, Qt::QueuedConnection);
+    });
+    form.network = &receivers;
+    lampgrid::outputs::SocketInputs socketInputs(receivers, [&linuxPlatform](const std::string& m) { linuxPlatform.report(m); });
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--input") && i + 1 < arguments.size())
+            socketInputs.add(arguments[++i].toStdString());
+        else if (arguments[i].startsWith(QStringLiteral("--input=")))
+            socketInputs.add(arguments[i].mid(8).toStdString());
+    }
+    lampgrid::view::addSavedInputs(socketInputs);
+    // LAMPGRID_AUDIO_INPUT=wled-audio://…: the spectrum from a sound node on the network.
+    if (const char* audio = std::getenv("LAMPGRID_AUDIO_INPUT"); audio && lampgrid::inputs::isSoundSyncUrl(audio))
+        socketInputs.add(audio);
+    boardWindow.setNetworkShow([&form, &window] {
+        form.startNetworkShow();
+        window.sync();
+    });
+    // The show's message line: what is received from where.
+    QTimer networkLine;
+    QObject::connect(&networkLine, &QTimer::timeout, &boardWindow, [&form, &boardWindow, shown = std::string()]() mutable {
+        if (form.NetworkMessage == shown) return;
+        shown = form.NetworkMessage;
+        if (!shown.empty()) boardWindow.showMessage(QString::fromStdString(shown));
+    });
+    networkLine.start(250);
+    lampgrid::view::OutputsDialog outputsDialog(outputs, &boardWindow, &socketInputs);
     outputsDialog.attachButton(boardWindow);
     // The playlist editor starts its slideshow as a playlist dropped on the window would.
     lampgrid::view::PlaylistDialog playlistDialog(
@@ -251,8 +307,10 @@ int main(int argc, char** argv) {
         viewKey(w, "Ctrl+Shift+I", [&framesWindow] { framesWindow.importRequested(); });
     }
     viewKey(&framesWindow, "B", [&boardWindow] { boardWindow.toggle(); });
-    linuxPlatform.setBeforeEnd([&outputs] {
+    linuxPlatform.setBeforeEnd([&outputs, &soundSync, &socketInputs] {
+        socketInputs.stopAll();
         outputs.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        soundSync.finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     });
 
     // The drawing tools, in a window of their own beside the main window.

@@ -19,11 +19,12 @@ namespace {
 QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
 
 const QString kSavedKey = QStringLiteral("outputs/saved");
+const QString kSavedInputsKey = QStringLiteral("inputs/saved");
 
 }  // namespace
 
-OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent)
-    : QDialog(parent), outputs_(outputs) {
+OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent, outputs::SocketInputs* inputs)
+    : QDialog(parent), outputs_(outputs), inputs_(inputs) {
     setWindowTitle(QStringLiteral("Outputs"));
     setModal(false);
     list_ = new QListWidget(this);
@@ -57,7 +58,33 @@ OutputsDialog::OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent)
     layout->addLayout(adding);
     layout->addLayout(buttons);
     layout->addWidget(note_);
-    resize(520, 300);
+    if (inputs_) {
+        // The network inputs the "Network" show (N) takes its pictures from.
+        auto* title = new QLabel(QStringLiteral("Network inputs, for the \"Network\" show and the spectrum:"), this);
+        inputList_ = new QListWidget(this);
+        inputUrl_ = new QLineEdit(this);
+        inputUrl_->setPlaceholderText(QStringLiteral("e131:///1?layout=serpentine"));
+        addInput_ = new QPushButton(QStringLiteral("Add input"), this);
+        removeInput_ = new QPushButton(QStringLiteral("Remove input"), this);
+        auto* note = new QLabel(QStringLiteral("e131://[ADDRESS][:PORT]/UNIVERSE, artnet://[ADDRESS][:PORT][/UNIVERSE] or "
+                                               "ddp://[ADDRESS][:PORT], with the outputs' options and threshold=N; "
+                                               "wled-audio://[ADDRESS][:PORT] takes the spectrum from sound sync packets"),
+                                this);
+        note->setWordWrap(true);
+        auto* addingInput = new QHBoxLayout;
+        addingInput->addWidget(inputUrl_, 1);
+        addingInput->addWidget(addInput_);
+        addingInput->addWidget(removeInput_);
+        layout->addWidget(title);
+        layout->addWidget(inputList_, 1);
+        layout->addLayout(addingInput);
+        layout->addWidget(note);
+        connect(addInput_, &QPushButton::clicked, this, [this] { addInputFromField(); });
+        connect(inputUrl_, &QLineEdit::returnPressed, this, [this] { addInputFromField(); });
+        connect(removeInput_, &QPushButton::clicked, this, [this] { removeSelectedInput(); });
+        rebuildInputs();
+    }
+    resize(520, inputs_ ? 480 : 300);
 
     connect(add_, &QPushButton::clicked, this, [this] { addFromField(); });
     connect(url_, &QLineEdit::returnPressed, this, [this] { addFromField(); });
@@ -152,6 +179,47 @@ void OutputsDialog::save() {
     for (const auto& e : outputs_.entries())
         if (e.saved) saved << (e.enabled ? QStringLiteral("+") : QStringLiteral("-")) + QString::fromStdString(e.url);
     settings().setValue(kSavedKey, saved);
+}
+
+void OutputsDialog::rebuildInputs() {
+    if (!inputs_) return;
+    inputList_->clear();
+    const QStringList saved = settings().value(kSavedInputsKey).toStringList();
+    for (std::size_t i = 0; i < inputs_->size(); ++i) {
+        if (inputs_->stopped(i)) continue;
+        const QString url = QString::fromStdString(inputs_->url(i));
+        auto* item = new QListWidgetItem(saved.contains(url) ? url : url + QStringLiteral("  (from the command line)"), inputList_);
+        item->setData(Qt::UserRole, static_cast<qulonglong>(i));
+    }
+    removeInput_->setEnabled(inputList_->count() > 0);
+}
+
+void OutputsDialog::addInputFromField() {
+    const QString url = inputUrl_->text().trimmed();
+    if (url.isEmpty()) return;
+    // A refused URL is said on the message line and not kept.
+    if (inputs_->add(url.toStdString())) {
+        QStringList saved = settings().value(kSavedInputsKey).toStringList();
+        if (!saved.contains(url)) saved << url;
+        settings().setValue(kSavedInputsKey, saved);
+        inputUrl_->clear();
+    }
+    rebuildInputs();
+}
+
+void OutputsDialog::removeSelectedInput() {
+    QListWidgetItem* item = inputList_->currentItem();
+    if (!item) return;
+    const auto index = static_cast<std::size_t>(item->data(Qt::UserRole).toULongLong());
+    QStringList saved = settings().value(kSavedInputsKey).toStringList();
+    saved.removeAll(QString::fromStdString(inputs_->url(index)));
+    settings().setValue(kSavedInputsKey, saved);
+    inputs_->stop(index);
+    rebuildInputs();
+}
+
+void addSavedInputs(outputs::SocketInputs& inputs) {
+    for (const QString& url : settings().value(kSavedInputsKey).toStringList()) inputs.add(url.toStdString());
 }
 
 void addSavedOutputs(outputs::BoardOutputs& outputs) {

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include "platform/outputs/board_outputs.h"
+#include "platform/outputs/socket_inputs.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,8 @@ namespace lampgrid::view {
 
 class OutputsDialog final : public QDialog {
 public:
-    OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent);
+    // With `inputs`, the dialog also lists the network inputs, to add and remove.
+    OutputsDialog(outputs::BoardOutputs& outputs, QWidget* parent, outputs::SocketInputs* inputs = nullptr);
 
     // Puts an "Outputs…" button at the foot of `window` that opens the dialog.
     void attachButton(QWidget& window);
@@ -30,6 +32,10 @@ public:
     QPushButton* addButton() const { return add_; }
     QPushButton* removeButton() const { return remove_; }
     QPushButton* testButton() const { return test_; }
+    QListWidget* inputList() const { return inputList_; }
+    QLineEdit* inputField() const { return inputUrl_; }
+    QPushButton* addInputButton() const { return addInput_; }
+    QPushButton* removeInputButton() const { return removeInput_; }
 
     // The picture of the test pattern: the top row and the left column, so a
     // panel shows at once where its top left is and which way it runs.
@@ -41,6 +47,9 @@ private:
     void removeSelected();
     void itemChanged(QListWidgetItem* item);
     void save();
+    void rebuildInputs();
+    void addInputFromField();
+    void removeSelectedInput();
 
     outputs::BoardOutputs& outputs_;
     QListWidget* list_;
@@ -50,10 +59,17 @@ private:
     QPushButton* test_;
     QLabel* note_;
     bool rebuilding_ = false;
+    outputs::SocketInputs* inputs_ = nullptr;
+    QListWidget* inputList_ = nullptr;
+    QLineEdit* inputUrl_ = nullptr;
+    QPushButton* addInput_ = nullptr;
+    QPushButton* removeInput_ = nullptr;
 };
 
 // Adds the outputs the dialog kept at its last use, without waiting for them
 // to open (a panel that is not there today shows its reason in the dialog).
 void addSavedOutputs(outputs::BoardOutputs& outputs);
+// The same for the network inputs the dialog kept.
+void addSavedInputs(outputs::SocketInputs& inputs);
 
 }  // namespace lampgrid::view

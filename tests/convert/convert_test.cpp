@@ -831,7 +831,7 @@ TEST_F(ConvertTest, EveryRefusalIsOneLineAndLeavesNoFile) {
         {{"-", "out.gif"}, 2, p + "reading standard input needs --from FORMAT"},
         {{"good.led", "-"}, 2, p + "writing standard output needs --to FORMAT"},
         {{"good.led", "out.txt"}, 2, p + "out.txt: unknown output format (name it with --to)"},
-        {{"good.led", "out.jpg"}, 2, p + "out.jpg: cannot write that format; outputs are .led, .gif, .png, .h and .c"},
+        {{"good.led", "out.jpg"}, 2, p + "out.jpg: cannot write that format; outputs are .led, .gif, .png, .h, .c and .fseq"},
         {{"good.h", "out.led"}, 2, p + "good.h: cannot read C source; inputs are .led and pictures"},
         {{"--fps", "0", "good.led", "out.gif"}, 2, p + "--fps: '0' is not a rate from 0.1 to 100"},
         {{"--fps", "fast", "good.led", "out.gif"}, 2, p + "--fps: 'fast' is not a rate from 0.1 to 100"},

@@ -137,9 +137,9 @@ TEST(QtTimers, APeriodOfZeroNeverSteps) {
     EXPECT_EQ(t.recorder.steps.size(), 1u);
 }
 
-TEST(QtTimers, NumbersOutsideTwoToSixAreIgnored) {
+TEST(QtTimers, NumbersOfNoTimerAreIgnored) {
     TimersUnderTest t;
-    for (int n : {-1, 0, 1, 7, 100}) {
+    for (int n : {-1, 0, 1, 10, 100}) {
         t.timers.setInterval(n, 10);
         t.timers.setEnabled(n, true);
         EXPECT_FALSE(t.timers.isActive(n));

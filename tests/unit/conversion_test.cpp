@@ -312,6 +312,41 @@ TEST(ConversionSheet, ColumnsKeepALongSheetSquare) {
     }
 }
 
+TEST(ConversionCommand, SequenceOptions) {
+    const auto p = parseConvertCommand({"--layout", "serpentine", "--start", "bottom-right", "--order", "columns",
+                                        "--channel", "513", "--threshold", "40", "--compression=zlib", "--on",
+                                        "00ff00", "--media", "a.mp3", "a.led", "b.FSEQ"});
+    ASSERT_TRUE(p.options) << p.error;
+    const ConvertOptions& o = *p.options;
+    EXPECT_EQ(o.to, FileFormat::Fseq);
+    EXPECT_EQ(o.wiring.layout, outputs::Layout::Serpentine);
+    EXPECT_EQ(o.wiring.start, outputs::Corner::BottomRight);
+    EXPECT_EQ(o.wiring.order, outputs::Order::Columns);
+    EXPECT_EQ(o.wiring.on, (outputs::Rgb{0, 0xff, 0}));
+    EXPECT_EQ(o.wiring.off, (outputs::Rgb{0, 0, 0}));
+    EXPECT_EQ(o.channel, 513u);
+    EXPECT_EQ(o.threshold, 40);
+    EXPECT_EQ(o.compression, FseqCompression::Zlib);
+    EXPECT_EQ(o.media, "a.mp3");
+    EXPECT_FALSE(o.fpsGiven);
+    EXPECT_TRUE(parseConvertCommand({"--fps", "20", "a.fseq", "b.gif"}).options->fpsGiven);
+    const auto defaults = parseConvertCommand({"a.fseq", "b.led"});
+    ASSERT_TRUE(defaults.options);
+    EXPECT_EQ(defaults.options->from, FileFormat::Fseq);
+    EXPECT_EQ(defaults.options->wiring, outputs::Mapping{});
+    EXPECT_EQ(defaults.options->compression, FseqCompression::Zstd);
+    EXPECT_EQ(defaults.options->channel, 1u);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--layout", "zigzag", "a.led", "b.fseq"},  {"--start", "middle", "a.led", "b.fseq"},
+        {"--channel", "0", "a.led", "b.fseq"},      {"--channel", "16776450", "a.led", "b.fseq"},
+        {"--threshold", "256", "a.fseq", "b.led"},  {"--compression", "lz4", "a.led", "b.fseq"},
+        {"--media", "", "a.led", "b.fseq"},
+    };
+    for (const auto& args : refused) EXPECT_FALSE(parseConvertCommand(args).options) << args[0] << " " << args[1];
+    EXPECT_TRUE(parseConvertCommand({"--channel", "16776449", "a.led", "b.fseq"}).options);
+}
+
 }  // namespace
 }  // namespace lampgrid
 

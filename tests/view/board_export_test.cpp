@@ -65,6 +65,7 @@ private slots:
     void pngSheetCountsItsFrames();
     void cHeaderHoldsTheCellsNamedAfterTheFile();
     void ledReadsBackAsTheSameStore();
+    void sequenceReadsBackAtTheEditorsSpeed();
     void takesTheStoreAsItIsAtTheMomentOfExport();
     void failuresSayWhyAndLeaveNoFile_data();
     void failuresSayWhyAndLeaveNoFile();
@@ -205,6 +206,35 @@ void BoardExportTest::ledReadsBackAsTheSameStore() {
     QCOMPARE(read, store_);
 }
 
+void BoardExportTest::sequenceReadsBackAtTheEditorsSpeed() {
+    fps_ = 20;
+    const QString file = path(QStringLiteral("show.fseq"));
+    QVERIFY(window_->exportTo(file));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(4) == "PSEQ");
+    ConvertOptions back;
+    back.input = file.toStdString();
+    back.from = FileFormat::Fseq;
+    std::vector<std::uint8_t> read;
+    std::vector<std::uint16_t> durations;
+    const auto failure = readFrames(back, read, &durations);
+    QVERIFY2(!failure, failure ? failure->reason.c_str() : "");
+    QCOMPARE(read, store_);
+    QCOMPARE(durations, std::vector<std::uint16_t>(3, 50));  // a frame a step of 50 ms
+
+    // The frames' own durations are the sequence's timing: steps of 50 ms,
+    // read back frame for frame.
+    window_->setExportDurations([] { return std::vector<std::uint16_t>{100, 0, 250}; });
+    QVERIFY(window_->exportTo(file));
+    QVERIFY(!readFrames(back, read, &durations));
+    QCOMPARE(read.size(), std::size_t{8} * kCells);
+    QCOMPARE(durations, std::vector<std::uint16_t>(8, 50));
+    QVERIFY(std::equal(read.begin(), read.begin() + kCells, store_.begin()));
+    QVERIFY(std::equal(read.begin() + 2 * kCells, read.begin() + 3 * kCells, store_.begin() + kCells));
+    QVERIFY(std::equal(read.begin() + 7 * kCells, read.end(), store_.begin() + 2 * kCells));
+}
+
 void BoardExportTest::takesTheStoreAsItIsAtTheMomentOfExport() {
     QVERIFY(window_->exportTo(path(QStringLiteral("a.gif"))));
     store_.resize(7 * kCells, 1);
@@ -312,7 +342,7 @@ void BoardExportTest::theDialogAddsTheChosenFormatsExtension() {
     const QStringList filters = dialog->nameFilters();
     QCOMPARE(filters, (QStringList{QStringLiteral("Animated GIF (*.gif)"), QStringLiteral("PNG sprite sheet (*.png)"),
                                    QStringLiteral("C header (*.h)"), QStringLiteral("C source (*.c)"),
-                                   QStringLiteral("LED animation (*.led)")}));
+                                   QStringLiteral("LED animation (*.led)"), QStringLiteral("Light-show sequence (*.fseq)")}));
     dialog->selectNameFilter(filters[2]);
     emit dialog->filterSelected(filters[2]);  // as the dialog's own list does when the user picks it
     dialog->selectFile(path(QStringLiteral("typed")));

@@ -53,6 +53,7 @@ private slots:
     void aLongLineIsShownWhole();
     void keysPressedHereActAsInTheMainWindow();
     void theKeptWorkButtonDoesWhatItIsGiven();
+    void theNetworkButtonStartsWhatItIsGiven();
 
 private:
     // Start sequence, then one scan of `lit` (bit row * 16 + column), the
@@ -288,6 +289,19 @@ void BoardWindowTest::theKeptWorkButtonDoesWhatItIsGiven() {
     QVERIFY(button->isEnabled());
     button->click();
     QCOMPARE(opened, 1);
+}
+
+void BoardWindowTest::theNetworkButtonStartsWhatItIsGiven() {
+    QPushButton* network = window_->networkButton();
+    QVERIFY(network);
+    QCOMPARE(network->text(), QStringLiteral("Network"));
+    QVERIFY(!network->isEnabled());
+    int started = 0;
+    window_->setNetworkShow([&started] { ++started; });
+    QVERIFY(network->isEnabled());
+    window_->show();
+    QTest::mouseClick(network, Qt::LeftButton);
+    QCOMPARE(started, 1);
 }
 
 QTEST_MAIN(BoardWindowTest)

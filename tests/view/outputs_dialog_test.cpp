@@ -113,6 +113,46 @@ private slots:
         QCOMPARE(d.mid(18 + 99 + 8, 56), QByteArray(56, 0));
     }
 
+    void inputsAreAddedRemovedAndKept() {
+        inputs::NetworkReceivers receivers;
+        std::vector<std::string> reports;
+        outputs::SocketInputs inputs(receivers, [&](const std::string& m) { reports.push_back(m); });
+        inputs.add("ddp://127.0.0.1:9");  // from the command line: shown, not kept
+        outputs::BoardOutputs outputs({outputs::simulatorCid(), 0, nullptr});
+        view::OutputsDialog dialog(outputs, nullptr, &inputs);
+        QCOMPARE(dialog.inputList()->count(), 1);
+        QVERIFY(dialog.inputList()->item(0)->text().endsWith(QStringLiteral("(from the command line)")));
+
+        dialog.inputField()->setText(QStringLiteral("e131://127.0.0.1:9/1?channels=1"));
+        QTest::mouseClick(dialog.addInputButton(), Qt::LeftButton);
+        dialog.inputField()->setText(QStringLiteral("wled-audio://127.0.0.1:9"));
+        QTest::mouseClick(dialog.addInputButton(), Qt::LeftButton);
+        dialog.inputField()->setText(QStringLiteral("e131://127.0.0.1:9"));  // no universe: refused, not kept
+        QTest::mouseClick(dialog.addInputButton(), Qt::LeftButton);
+        QCOMPARE(dialog.inputList()->count(), 3);
+        QCOMPARE(reports.size(), std::size_t{1});
+        QCOMPARE(dialog.inputField()->text(), QStringLiteral("e131://127.0.0.1:9"));
+        QVERIFY(receivers.soundInput());
+        QCOMPARE(receivers.pictureInputs(), std::size_t{2});
+        QCOMPARE(QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")).value("inputs/saved").toStringList(),
+                 (QStringList{QStringLiteral("e131://127.0.0.1:9/1?channels=1"), QStringLiteral("wled-audio://127.0.0.1:9")}));
+
+        // The sound node removed: the spectrum listens to the sound input again.
+        dialog.inputList()->setCurrentRow(2);
+        QTest::mouseClick(dialog.removeInputButton(), Qt::LeftButton);
+        QCOMPARE(dialog.inputList()->count(), 2);
+        QVERIFY(!receivers.soundInput());
+        QCOMPARE(QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")).value("inputs/saved").toStringList(),
+                 (QStringList{QStringLiteral("e131://127.0.0.1:9/1?channels=1")}));
+
+        // The next start finds what was kept.
+        inputs::NetworkReceivers next;
+        outputs::SocketInputs nextInputs(next, nullptr);
+        view::addSavedInputs(nextInputs);
+        QCOMPARE(nextInputs.size(), std::size_t{1});
+        QCOMPARE(nextInputs.url(0), std::string("e131://127.0.0.1:9/1?channels=1"));
+    }
+
     void theBoardWindowGetsAButtonThatOpensIt() {
         QWidget window;
         new QVBoxLayout(&window);

@@ -53,10 +53,19 @@ bool QtAudioCapture::isPresent() {
 
 void QtAudioCapture::prepare() { QMediaDevices::audioInputs(); }
 
+// The device LAMPGRID_AUDIO_INPUT names, if it names one: a sound sync URL
+// (wled-audio://) takes the spectrum from the network instead, and the
+// recording stays on the first device.
+const char* QtAudioCapture::namedInput() {
+    const char* named = std::getenv("LAMPGRID_AUDIO_INPUT");
+    if (!named || !*named || std::strncmp(named, "wled-audio://", 13) == 0) return nullptr;
+    return named;
+}
+
 bool QtAudioCapture::recordInit(int device) {
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    const char* named = std::getenv("LAMPGRID_AUDIO_INPUT");
-    if (named && *named) {
+    const char* named = namedInput();
+    if (named) {
         // Qt 6.4 does not reliably report which input the desktop uses, so
         // the user may name one instead of taking the first.
         const QString wanted = QString::fromLocal8Bit(named);
@@ -136,8 +145,8 @@ QAudioDevice QtAudioCapture::findDeviceAgain() const {
     const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
     for (const QAudioDevice& d : inputs)
         if (d.id() == device_.id()) return d;
-    const char* named = std::getenv("LAMPGRID_AUDIO_INPUT");
-    if (named && *named) {
+    const char* named = namedInput();
+    if (named) {
         const QString wanted = QString::fromLocal8Bit(named);
         for (const QAudioDevice& d : inputs)
             if (d.description() == wanted || QString::fromUtf8(d.id()) == wanted) return d;

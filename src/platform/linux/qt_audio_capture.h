@@ -68,6 +68,7 @@ public:
     QString deviceDescription() const { return device_.description(); }
 
 private:
+    static const char* namedInput();
     void drain();
     // Opens and starts the source on device_; the error code, or 0.
     std::int32_t open();

@@ -17,7 +17,7 @@ QtTimers::QtTimers(SyncHook& sync) : sync_(sync) {
 
 QtTimers::~QtTimers() = default;
 
-bool QtTimers::exists(int timer) { return (timer >= kFirst && timer <= 6) || timer == kAutosaveTimer; }
+bool QtTimers::exists(int timer) { return (timer >= kFirst && timer <= kSoundSyncTimer) || timer == kAutosaveTimer; }
 
 QtTimers::Slot* QtTimers::slot(int timer) {
     if (!exists(timer)) return nullptr;

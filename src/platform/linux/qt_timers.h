@@ -1,5 +1,5 @@
-// The window's timers 2..6, and the platform's beside them up to
-// kAutosaveTimer, as precise QTimers.
+// The window's timers 2..6, the "Network" show's and sound sync's (7, 8),
+// and the platform's beside them up to kAutosaveTimer, as precise QTimers.
 #pragma once
 
 #include <QTimer>

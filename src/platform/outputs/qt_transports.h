@@ -10,5 +10,6 @@ namespace lampgrid::outputs {
 
 std::unique_ptr<Transport> qtUdpTransport(const OutputSpec& spec);
 std::unique_ptr<Transport> qtSerialTransport(const OutputSpec& spec);
+std::unique_ptr<Receiver> qtUdpReceiver(const ListenPlace& place);
 
 }  // namespace lampgrid::outputs

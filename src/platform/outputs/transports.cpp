@@ -221,7 +221,42 @@ private:
     std::string note_;
 };
 
+class UdpReceiver final : public Receiver {
+public:
+    explicit UdpReceiver(const ListenPlace& place) : place_(place) {}
+
+    std::string open() override {
+        socket_ = std::make_unique<QUdpSocket>();
+        QHostAddress bindTo = QHostAddress::AnyIPv4;
+        if (!place_.address.empty() && !bindTo.setAddress(QString::fromStdString(place_.address)))
+            return "\"" + place_.address + "\" is not an address of this machine (write it as digits)";
+        if (!socket_->bind(bindTo, place_.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+            return "cannot listen on " + bindTo.toString().toStdString() + ":" + std::to_string(place_.port) + ": " +
+                   socket_->errorString().toStdString();
+        // A group that cannot be joined (no multicast route) leaves unicast working.
+        for (const std::uint32_t g : place_.groups) socket_->joinMulticastGroup(QHostAddress(g));
+        return {};
+    }
+
+    std::optional<std::size_t> receive(std::uint8_t* buffer, std::size_t capacity, std::string& from,
+                                       int timeoutMs) override {
+        if (!socket_->hasPendingDatagrams() && !socket_->waitForReadyRead(timeoutMs)) return std::nullopt;
+        if (!socket_->hasPendingDatagrams()) return std::nullopt;
+        QHostAddress sender;
+        const qint64 n = socket_->readDatagram(reinterpret_cast<char*>(buffer), static_cast<qint64>(capacity), &sender);
+        if (n < 0) return std::nullopt;
+        from = sender.toString().toStdString();
+        return static_cast<std::size_t>(n);
+    }
+
+private:
+    ListenPlace place_;
+    std::unique_ptr<QUdpSocket> socket_;
+};
+
 }  // namespace
+
+std::unique_ptr<Receiver> qtUdpReceiver(const ListenPlace& place) { return std::make_unique<UdpReceiver>(place); }
 
 std::unique_ptr<Transport> qtUdpTransport(const OutputSpec& spec) { return std::make_unique<UdpTransport>(spec); }
 

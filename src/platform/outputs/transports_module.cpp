@@ -10,3 +10,10 @@ extern "C" __attribute__((visibility("default"))) lampgrid::outputs::Transport* 
     static_assert(std::is_same_v<decltype(&lampgrid_make_transport), MakeTransportFromModule>);
     return (serial ? qtSerialTransport(spec) : qtUdpTransport(spec)).release();
 }
+
+extern "C" __attribute__((visibility("default"))) lampgrid::outputs::Receiver* lampgrid_make_receiver(
+    const lampgrid::outputs::ListenPlace& place) {
+    using namespace lampgrid::outputs;
+    static_assert(std::is_same_v<decltype(&lampgrid_make_receiver), MakeReceiverFromModule>);
+    return qtUdpReceiver(place).release();
+}

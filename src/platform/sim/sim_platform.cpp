@@ -81,14 +81,14 @@ void SimPlatform::runEventsUntil(std::int64_t t) {
 }
 
 void SimPlatform::setEnabled(int timer, bool enabled) {
-    if ((timer < 2 || timer > 6) && timer != kAutosaveTimer) return;
+    if ((timer < 2 || timer > kSoundSyncTimer) && timer != kAutosaveTimer) return;
     TimerState& state = timers_[timer];
     if (enabled && !state.enabled) state.dueNs = now_ + state.intervalNs;
     state.enabled = enabled;
 }
 
 void SimPlatform::setInterval(int timer, int milliseconds) {
-    if ((timer < 2 || timer > 6) && timer != kAutosaveTimer) return;
+    if ((timer < 2 || timer > kSoundSyncTimer) && timer != kAutosaveTimer) return;
     TimerState& state = timers_[timer];
     state.intervalNs = static_cast<std::int64_t>(milliseconds) * 1'000'000;
     if (state.enabled) state.dueNs = now_ + state.intervalNs;
