@@ -125,7 +125,18 @@ public:
         envp.push_back(nullptr);
         std::string program = LAMPGRID_EXIT_CHILD, way = "run", lock = dir_.filePath("lock").toStdString();
         char* argv[] = {program.data(), way.data(), lock.data(), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+        // In a process group of its own, whose parent (this test) is in
+        // another group of the same session: the kernel then stops it at
+        // SIGTTIN as it would under a shell's job control, where in a group
+        // without such a parent (an orphaned one, as a test run from a
+        // service may be) it discards the terminal's stop signals.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned = posix_spawn(&pid_, program.c_str(), nullptr, &attributes, argv, envp.data());
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0) return false;
         // The window is the supervisor's one child; the refresh has begun
         // once a row of its frame has been lit.
         // A few scans on, the window is up and the refresh steady.
