@@ -28,19 +28,19 @@ run_packages=(
 # capture tests' tones, the AVR toolchain and simavr for the bridge's
 # firmware (avrdude to flash it, gpiod's tools for the GPIO port), OLA's olad
 # as a receiver of the network outputs (with iproute2 for its network
-# namespaces and curl to read it back), and for the
-# package: its tools, the checks of its desktop files and file types
-# (xdg-mime, which asks File::MimeInfo), an X server to see the installed
-# window on, and xdotool to press its keys and to draw in the real window for
-# tests/platform/bench/drawing_refresh.py and frames_window_refresh.sh.
+# namespaces, curl to read it back and python3 to take its answer apart),
+# and for the package: its tools, the checks of its desktop files and file
+# types (xdg-mime, which asks File::MimeInfo), an X server to see the
+# installed window on, and xdotool to press its keys and to draw in the real
+# window for tests/platform/bench/drawing_refresh.py and
+# frames_window_refresh.sh.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   sox imagemagick
   gcc-avr avr-libc simavr libsimavr-dev avrdude gpiod
-  ola iproute2 curl
+  ola iproute2 curl python3
   xvfb xauth x11-utils libxcb1-dev
-  xdotool
   dpkg-dev lintian appstream desktop-file-utils shared-mime-info libglib2.0-bin
   xdg-utils libfile-mimeinfo-perl xdotool
 )
