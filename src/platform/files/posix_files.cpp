@@ -359,7 +359,7 @@ bool PosixFiles::makeFolders(const std::string& folder) {
 }
 
 std::string keptWorkFolderFromEnvironment() {
-    // The base directory specification: a relative XDG_STATE_HOME is to be ignored.
+    // As the XDG base directory rules say, a relative XDG_STATE_HOME is ignored.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') return std::string(state) + "/lampgrid/unsaved";
     const char* home = std::getenv("HOME");
