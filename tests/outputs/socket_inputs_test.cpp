@@ -93,10 +93,14 @@ TEST(SocketInputs, PicturesComeFromTheSocketAndBadPacketsAreCounted) {
 
     const std::uint64_t droppedBefore = receivers.dropped();
     const Bytes bad(30, 'x');
-    for (int i = 0; i < 2000; ++i)
+    // In bursts of 50, so that a socket buffer the machine fills while the
+    // reading thread waits for a core does not decide what is counted.
+    for (int i = 0; i < 2000; ++i) {
         sender.writeDatagram(reinterpret_cast<const char*>(bad.data()), static_cast<qint64>(bad.size()),
                              QHostAddress::LocalHost, port);
-    // Loopback may drop some of a burst; most arrive and are counted.
+        if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // Loopback may still drop some; most arrive and are counted.
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return receivers.dropped() - droppedBefore >= 1000; }))
         << receivers.dropped() - droppedBefore;
     EXPECT_EQ(wakes.load(), wakesBefore) << "bad packets never wake the window";
