@@ -21,7 +21,10 @@ struct Plain {
     std::bitset<lampgrid::kCells> scan, last;
     std::uint64_t scans = 0;
 
+    // The board as it stands lights its LEDs for `ns`; a state that lasted
+    // no time at all (replaced by a write at the same instant) lights none.
     void light(std::int64_t ns) {
+        if (ns > 0) mark();
         for (int j = 0; j < 8; ++j) {
             if ((left >> j) & 1) lit[static_cast<std::size_t>(row * 16 + j)] += ns;
             if ((right >> j) & 1) lit[static_cast<std::size_t>(row * 16 + 8 + j)] += ns;
@@ -55,7 +58,6 @@ struct Plain {
         }
         if (!(control & 1)) left = data;
         if (!(control & 2)) right = data;
-        mark();
     }
 };
 
