@@ -15,6 +15,7 @@
 
 #include "animation/led_file.h"
 #include "app/form1.h"
+#include "large_animation.h"
 #include "platform/files/posix_files.h"
 #include "platform/sim/sim_platform.h"
 
@@ -23,19 +24,12 @@ namespace {
 using namespace lampgrid;
 namespace fs = std::filesystem;
 
-constexpr std::int32_t kFrames = 5000;
+constexpr std::int32_t kFrames = bench::LargeAnimation::kFrames;
 
-struct Window {
-    sim::SimPlatform sim{[](const std::string&) {}};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
+struct Window : bench::LargeAnimation {
     Window() {
-        sim.setSink(&form);
-        form.Form_Load();
-        form.Frames.assign(256u * kFrames, 0);
         for (std::size_t i = 0; i < form.Frames.size(); i += 7) form.Frames[i] = 1;
         form.Durations.assign(kFrames, 0);
-        form.FrameCount = kFrames;
         form.goToFrame(kFrames / 2);
     }
 };

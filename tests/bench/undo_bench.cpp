@@ -7,23 +7,15 @@
 #include <sstream>
 
 #include "app/form1.h"
+#include "large_animation.h"
 #include "platform/sim/sim_platform.h"
 
 namespace {
 
 using namespace lampgrid;
 
-constexpr std::int32_t kFrames = 5000;
-
-struct Window {
-    sim::SimPlatform sim{[](const std::string&) {}};
-    Platform bundle = sim.platform();
-    Form1 form{bundle};
+struct Window : bench::LargeAnimation {
     Window() {
-        sim.setSink(&form);
-        form.Form_Load();
-        form.Frames.assign(256u * kFrames, 0);
-        form.FrameCount = kFrames;
         form.CurFrame = kFrames / 2;
         form.Chitmat();
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "animation/led_format.h"
+#include "led_stores.h"
 #include "scratch_files.h"
 
 namespace lampgrid {
@@ -46,20 +47,8 @@ struct Result {
     std::string err;
 };
 
-// Every line a .led reader takes for a store of 0 and 1, as the format's
-// documents give it: " 0 \r\n" or " 1 \r\n".
-std::string ledText(const Store& store) {
-    std::string text;
-    for (std::uint8_t v : store) text += v == 1 ? " 1 \r\n" : " 0 \r\n";
-    return text;
-}
-
-Store randomFrames(int count, unsigned seed) {
-    std::mt19937 random(seed);
-    Store store(256u * static_cast<std::size_t>(count));
-    for (auto& v : store) v = static_cast<std::uint8_t>(random() % 3 == 0);
-    return store;
-}
+using test::ledText;
+using test::randomFrames;
 
 struct ConvertTest : ::testing::Test {
     fs::path dir;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "animation/led_format.h"
+#include "led_stores.h"
 #include "scratch_files.h"
 
 namespace lampgrid {
@@ -40,18 +41,8 @@ std::uint64_t le(const std::string& s, std::size_t at, int n) {
     return v;
 }
 
-std::string ledText(const Store& store) {
-    std::string text;
-    for (std::uint8_t v : store) text += v == 1 ? " 1 \r\n" : " 0 \r\n";
-    return text;
-}
-
-Store randomFrames(int count, unsigned seed) {
-    std::mt19937 random(seed);
-    Store store(256u * static_cast<std::size_t>(count));
-    for (auto& v : store) v = static_cast<std::uint8_t>(random() % 3 == 0);
-    return store;
-}
+using test::ledText;
+using test::randomFrames;
 
 // The panel pixel of cell (row, column) for a serpentine panel that starts at
 // the bottom left and runs along rows: the bottom row left to right, the one

@@ -20,22 +20,11 @@
 #include "animation/led_file.h"
 #include "animation/led_format.h"
 #include "grid/file_bytes.h"
+#include "memory_source.h"
 
 namespace {
 
-struct MemorySource final : lampgrid::FileSource {
-    std::string_view bytes;
-    std::size_t at = 0;
-    explicit MemorySource(std::string_view b) : bytes(b) {}
-    std::uint64_t size() const override { return bytes.size(); }
-    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override {
-        const std::size_t n = std::min(capacity, bytes.size() - at);
-        std::memcpy(buffer, bytes.data() + at, n);
-        at += n;
-        return n;
-    }
-    std::string failure() const override { return {}; }
-};
+using lampgrid::test::MemorySource;
 
 struct Loaded {
     std::optional<std::vector<std::uint8_t>> cells;

@@ -2,57 +2,18 @@
 // writer on the slave side, the test reading the master side.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/outputs/board_outputs.h"
+#include "pseudo_terminal.h"
 
 namespace lampgrid::outputs {
 namespace {
 
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string name;
-    Pty() {
-        char path[128] = {};
-        if (::openpty(&master, &slave, path, nullptr, nullptr) != 0) return;
-        name = path;
-        // Raw, so that the line discipline passes every byte as it is.
-        termios t{};
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
-    }
-    ~Pty() {
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
-    }
-    // Reads `n` bytes from the master side (a generous guard against a hang).
-    std::vector<std::uint8_t> read(std::size_t n) {
-        std::vector<std::uint8_t> got;
-        while (got.size() < n) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) break;
-            std::uint8_t buf[4096];
-            const ssize_t k = ::read(master, buf, std::min(sizeof buf, n - got.size()));
-            if (k <= 0) break;
-            got.insert(got.end(), buf, buf + k);
-        }
-        return got;
-    }
-    bool quiet() {
-        pollfd p{master, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 0;
-    }
-};
+using test::PseudoTerminal;
 
 ScanPicture cells(std::initializer_list<int> lit) {
     ScanPicture p;
@@ -80,7 +41,7 @@ TEST(SerialOutput, FramesOfEachProtocolArriveWhole) {
         {"mono", {}, 32, {}},
     };
     for (const Case& c : cases) {
-        Pty pty;
+        PseudoTerminal pty;
         ASSERT_FALSE(pty.name.empty());
         std::vector<std::string> reports;
         BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
@@ -90,7 +51,7 @@ TEST(SerialOutput, FramesOfEachProtocolArriveWhole) {
         outputs.refreshStopped(20'000'000);
         outputs.finish(steady_clock::now() + std::chrono::seconds(10));
         const std::size_t frame = c.head.size() + c.pixelBytes + c.tail.size();
-        const std::vector<std::uint8_t> got = pty.read(2 * frame);
+        const std::vector<std::uint8_t> got = pty.readExactly(2 * frame);
         ASSERT_EQ(got.size(), 2 * frame) << c.protocol;
         EXPECT_TRUE(pty.quiet()) << c.protocol;
 
@@ -127,14 +88,14 @@ TEST(SerialOutput, AMissingDeviceIsReportedAndStaysOff) {
 // A device that goes away while frames flow: one message, that output stops,
 // the caller never waits.
 TEST(SerialOutput, ADeviceThatGoesAwayIsReportedOnce) {
-    auto pty = std::make_unique<Pty>();
+    auto pty = std::make_unique<PseudoTerminal>();
     std::vector<std::string> reports;
     BoardOutputs outputs({simulatorCid(), 0, [&](const std::string& m) { reports.push_back(m); }});
     ASSERT_TRUE(outputs.add("serial://" + pty->name + "?protocol=mono"));
     outputs.scanCompleted(cells({1}), 0);
     outputs.scanCompleted(cells({1}), 20'000'000);
     outputs.finish(steady_clock::now() + std::chrono::seconds(10));
-    EXPECT_EQ(pty->read(32).size(), 32u);
+    EXPECT_EQ(pty->readExactly(32).size(), 32u);
     pty.reset();  // the other end hangs up
     for (int i = 0; i < 50; ++i) {
         outputs.scanCompleted(cells({i % 2}), 40'000'000 + i * 20'000'000);

@@ -1,5 +1,6 @@
-// A pseudo-terminal for the serial outputs' tests: the program's serial
-// writer opens the slave side by its name, the test works the master side.
+// A pseudo-terminal for the serial outputs' tests and benchmarks: the
+// program's serial writer opens the slave side by its name, the test works
+// the master side.
 #pragma once
 
 #include <fcntl.h>
@@ -47,6 +48,24 @@ struct PseudoTerminal {
             got.insert(got.end(), buf, buf + k);
         }
         return got;
+    }
+    // Reads `n` bytes from the master side (a generous guard against a hang).
+    std::vector<std::uint8_t> readExactly(std::size_t n) {
+        std::vector<std::uint8_t> got;
+        while (got.size() < n) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) break;
+            std::uint8_t buf[4096];
+            const ssize_t k = ::read(master, buf, std::min(sizeof buf, n - got.size()));
+            if (k <= 0) break;
+            got.insert(got.end(), buf, buf + k);
+        }
+        return got;
+    }
+    // Whether the master side has nothing waiting.
+    bool quiet() {
+        pollfd p{master, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
     }
     void write(const std::vector<std::uint8_t>& bytes) {
         std::size_t done = 0;

@@ -8,32 +8,20 @@
 #include "app/form1.h"
 #include "app/key_bindings.h"
 #include "platform/pictures/qt_pictures.h"
+#include "report_log.h"
 #include "sim_window.h"
 
 namespace lampgrid {
 namespace {
 
-// Reports collected instead of going to standard error.
-struct Reports final : System {
-    System& inner;
-    std::vector<std::string> lines;
-    explicit Reports(System& s) : inner(s) {}
-    std::string programFolder() override { return inner.programFolder(); }
-    void setWorkingDirectory(const std::string& f) override { inner.setWorkingDirectory(f); }
-    bool anotherCopyRunning() override { return inner.anotherCopyRunning(); }
-    void report(const std::string& m) override { lines.push_back(m); }
-    [[noreturn]] void endProgram(int status) override {
-        inner.endProgram(status);
-        std::abort();
-    }
-};
+using test::ReportLog;
 
 using Cells = std::array<bool, kCells>;
 
 struct DrawingFixture : ::testing::Test {
     std::ostringstream out;
     sim::SimPlatform sim{[this](const std::string& line) { out << line << '\n'; }};
-    Reports reports{sim};
+    ReportLog reports{sim};
     Platform bundle = sim.platform().with(reports);
     Form1 form{bundle};
 

@@ -4,20 +4,16 @@
 
 #include "app/form1.h"
 #include "platform/sim/sim_platform.h"
+#include "report_log.h"
 
 namespace lampgrid {
 namespace {
 
 // The simulated platform with its System replaced by one that remembers the
 // status the program ended with.
-struct StatusSystem final : System {
-    System& inner;
+struct StatusSystem final : test::PassingSystem {
     int status = -1;
-    explicit StatusSystem(System& s) : inner(s) {}
-    std::string programFolder() override { return inner.programFolder(); }
-    void setWorkingDirectory(const std::string& folder) override { inner.setWorkingDirectory(folder); }
-    bool anotherCopyRunning() override { return inner.anotherCopyRunning(); }
-    void report(const std::string& message) override { inner.report(message); }
+    using PassingSystem::PassingSystem;
     [[noreturn]] void endProgram(int s) override {
         status = s;
         throw sim::ProgramEnded{};

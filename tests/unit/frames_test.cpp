@@ -13,23 +13,12 @@
 #include "app/form1.h"
 #include "grid/grid.h"
 #include "platform/sim/sim_platform.h"
+#include "report_log.h"
 
 namespace lampgrid {
 namespace {
 
-struct ReportLog final : System {
-    System& real;
-    std::vector<std::string> lines;
-    explicit ReportLog(System& s) : real(s) {}
-    std::string programFolder() override { return real.programFolder(); }
-    void setWorkingDirectory(const std::string& folder) override { real.setWorkingDirectory(folder); }
-    bool anotherCopyRunning() override { return real.anotherCopyRunning(); }
-    void report(const std::string& message) override { lines.push_back(message); }
-    [[noreturn]] void endProgram(int status) override {
-        real.endProgram(status);
-        std::abort();
-    }
-};
+using test::ReportLog;
 
 struct Frame {
     std::array<std::uint8_t, kCells> cells{};

@@ -25,6 +25,7 @@
 #include "platform/pictures/qt_pictures.h"
 #include "platform/sim/sim_platform.h"
 #include "playback/playlist.h"
+#include "report_log.h"
 #include "scratch_files.h"
 
 namespace lampgrid {
@@ -35,20 +36,7 @@ namespace fs = std::filesystem;
 using test::makeSocket;
 using test::spit;
 
-// The simulator's system with the reports kept for the test.
-struct ReportLog final : System {
-    System& real;
-    std::vector<std::string> lines;
-    explicit ReportLog(System& s) : real(s) {}
-    std::string programFolder() override { return real.programFolder(); }
-    void setWorkingDirectory(const std::string& folder) override { real.setWorkingDirectory(folder); }
-    bool anotherCopyRunning() override { return real.anotherCopyRunning(); }
-    void report(const std::string& message) override { lines.push_back(message); }
-    [[noreturn]] void endProgram(int status) override {
-        real.endProgram(status);
-        std::abort();
-    }
-};
+using test::ReportLog;
 
 // The real files, except that a file whose name ends in "shrinks" (before
 // an extension) loses half of itself right after it has been opened, as when

@@ -14,6 +14,7 @@
 #include "animation/led_file.h"
 #include "animation/led_format.h"
 #include "grid/file_bytes.h"
+#include "memory_source.h"
 
 namespace lampgrid {
 namespace {
@@ -71,19 +72,7 @@ std::string repeat(const std::string& s, int n) {
     return out;
 }
 
-struct MemorySource final : FileSource {
-    std::string bytes;
-    std::size_t at = 0;
-    explicit MemorySource(std::string b) : bytes(std::move(b)) {}
-    std::uint64_t size() const override { return bytes.size(); }
-    std::optional<std::size_t> read(char* buffer, std::size_t capacity) override {
-        const std::size_t n = std::min(capacity, bytes.size() - at);
-        std::memcpy(buffer, bytes.data() + at, n);
-        at += n;
-        return n;
-    }
-    std::string failure() const override { return {}; }
-};
+using test::MemorySource;
 
 struct StringSink final : FileSink {
     std::string written;

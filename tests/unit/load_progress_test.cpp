@@ -12,6 +12,7 @@
 #include "animation/led_format.h"
 #include "app/form1.h"
 #include "platform/sim/sim_platform.h"
+#include "report_log.h"
 #include "scratch_files.h"
 
 namespace lampgrid {
@@ -43,26 +44,14 @@ struct WatchingEvents final : EventLoop {
     std::string second;
 };
 
-struct ReportLines final : System {
-    System& real;
-    std::vector<std::string> lines;
-    explicit ReportLines(System& s) : real(s) {}
-    std::string programFolder() override { return real.programFolder(); }
-    void setWorkingDirectory(const std::string& folder) override { real.setWorkingDirectory(folder); }
-    bool anotherCopyRunning() override { return real.anotherCopyRunning(); }
-    void report(const std::string& message) override { lines.push_back(message); }
-    [[noreturn]] void endProgram(int status) override {
-        real.endProgram(status);
-        std::abort();
-    }
-};
+using test::ReportLog;
 
 struct LoadProgressTest : ::testing::Test {
     sim::SimPlatform sim{[](const std::string&) {}};
     Platform base = sim.platform();
     SlowClock clock;
     WatchingEvents events;
-    ReportLines reports{sim};
+    ReportLog reports{sim};
     Platform bundle{base.port,   base.audio,   clock,         base.random, base.timers,
                     events,      base.dialogs, base.pictures, reports,     base.files, base.clipboard};
     Form1 form{bundle};

@@ -10,11 +10,8 @@
 // sent, and how late the row waits ended. LAMPGRID_BENCH_SCANS sets the
 // scans per run (default 600, about ten seconds).
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -29,6 +26,7 @@
 #include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/outputs/board_outputs.h"
+#include "pseudo_terminal.h"
 
 namespace {
 
@@ -71,23 +69,16 @@ private:
 // that its reading is not in the figures: it answers as the bridge would and
 // throws everything else away.
 struct DrainedPty {
-    int master = -1, slave = -1;
+    test::PseudoTerminal terminal;
     pid_t child = -1;
-    std::string name;
     DrainedPty() {
-        char path[128] = {};
-        if (::openpty(&master, &slave, path, nullptr, nullptr) != 0) return;
-        name = path;
-        termios t{};
-        ::tcgetattr(slave, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(slave, TCSANOW, &t);
+        if (terminal.name.empty()) return;
         child = ::fork();
         if (child == 0) {
             static const unsigned char answer[] = {0xC0, 0x76, 0x01, 0x01, 0x00, 0x38, 0xC0};
-            if (::write(master, answer, sizeof answer) < 0) _exit(1);
+            if (::write(terminal.master, answer, sizeof answer) < 0) _exit(1);
             unsigned char buf[4096];
-            while (::read(master, buf, sizeof buf) > 0) {
+            while (::read(terminal.master, buf, sizeof buf) > 0) {
             }
             _exit(0);
         }
@@ -97,8 +88,6 @@ struct DrainedPty {
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
-        if (slave >= 0) ::close(slave);
-        if (master >= 0) ::close(master);
     }
 };
 
@@ -118,7 +107,7 @@ void BM_LptOn(benchmark::State& state, Board board, bool changing) {
     Platform base = real.platform();
     BoardTap tap(real, real);
     outputs::BoardOutputs sent({outputs::simulatorCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
-    if (pty) sent.add("serial://" + pty->name + "?protocol=bridge");
+    if (pty) sent.add("serial://" + pty->terminal.name + "?protocol=bridge");
     tap.addObserver(&sent);
     sent.deferScans(true);
     real.setOnWait([&sent] { sent.runDeferred(); });
