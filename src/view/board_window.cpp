@@ -238,8 +238,7 @@ void BoardWindow::placeBeside(const QWidget& main) {
         const QRect room = screen->availableGeometry();
         // No room on the right: the left, and failing that wherever it fits.
         if (at.x() + width() > room.right()) at.setX(beside.left() - 12 - width());
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        at = withinRoom(at, room, *this);
     }
     move(at);
 }

@@ -522,8 +522,7 @@ void FramesWindow::placeBelow(const QWidget& main) {
     QPoint at(above.left(), above.bottom() + 12);
     if (const QScreen* screen = main.screen()) {
         const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        at = withinRoom(at, room, *this);
     }
     move(at);
 }

@@ -38,6 +38,12 @@ void RememberedPlace::save() {
     settings().setValue(key_, window_.saveGeometry());
 }
 
+QPoint withinRoom(QPoint at, const QRect& room, const QWidget& window) {
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - window.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - window.height())));
+    return at;
+}
+
 int screenFrameMs(const QWidget& window) {
     const QScreen* screen = window.screen();
     const qreal hz = screen ? std::min<qreal>(60.0, screen->refreshRate()) : 60.0;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -11,7 +13,8 @@ class QWidget;
 namespace lampgrid::view {
 
 // A window's place and size, remembered across runs. The window calls
-// moved() from its move and resize events and save() as it hides.
+// save() as it hides, and moved() from its move and resize events if its
+// place is to be kept while it stays open too.
 class RememberedPlace final {
 public:
     // `key`: where in the settings, as "boardWindow/geometry".
@@ -33,6 +36,10 @@ private:
     QTimer settling_;
     bool restored_ = false;
 };
+
+// `at` moved as little as it takes for `window`'s size to fit in `room`
+// (a screen's available area), its top left corner kept inside.
+QPoint withinRoom(QPoint at, const QRect& room, const QWidget& window);
 
 // The interval of a repaint at the window's screen's rate, 60 a second at most.
 int screenFrameMs(const QWidget& window);
