@@ -1,20 +1,20 @@
 #include "inputs/input_url.h"
 
-#include <cctype>
 #include <charconv>
+
+#include "outputs/url_parts.h"
 
 namespace lampgrid::inputs {
 
 namespace {
 
-struct Bad {
-    std::string reason;
-};
+using outputs::url_parts::Bad;
+using outputs::url_parts::lower;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// An output's message without its "output \"URL\": " in front.
+std::string reasonOf(const std::string& error) {
+    const std::size_t colon = error.find("\": ");
+    return colon == std::string::npos ? error : error.substr(colon + 3);
 }
 
 InputSpec parse(std::string_view url) {
@@ -29,18 +29,10 @@ InputSpec parse(std::string_view url) {
     else if (scheme == "wled-audio") spec.kind = Kind::WledAudio;
     else throw Bad{"unknown protocol \"" + scheme + "\": use e131, artnet, ddp or wled-audio"};
 
-    std::string_view rest = url.substr(sep + 3);
-    std::string_view query;
-    if (const std::size_t mark = rest.find('?'); mark != std::string_view::npos) {
-        query = rest.substr(mark + 1);
-        rest = rest.substr(0, mark);
-    }
+    const auto [rest, query] = outputs::url_parts::splitQuery(url.substr(sep + 3));
     // threshold= is the input's own; every other option is the wiring's.
     std::string wiringQuery;
-    for (std::size_t i = 0; i <= query.size();) {
-        std::size_t j = query.find('&', i);
-        if (j == std::string_view::npos) j = query.size();
-        const std::string_view item = query.substr(i, j - i);
+    outputs::url_parts::forEachItem(query, [&](std::string_view item) {
         const std::size_t eq = item.find('=');
         if (eq != std::string_view::npos && lower(item.substr(0, eq)) == "threshold") {
             if (spec.kind == Kind::WledAudio) throw Bad{"sound sync takes no options"};
@@ -54,11 +46,8 @@ InputSpec parse(std::string_view url) {
             if (spec.kind == Kind::WledAudio) throw Bad{"sound sync takes no options"};
             wiringQuery += (wiringQuery.empty() ? "" : "&") + std::string(item);
         }
-        i = j + 1;
-    }
-    const std::size_t slash = rest.find('/');
-    const std::string_view authority = rest.substr(0, slash);
-    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    });
+    const auto [authority, path] = outputs::url_parts::splitPath(rest);
     if (spec.kind == Kind::E131 && (path.empty() || path == "/"))
         throw Bad{"no universe: write it after the address, as e131:///1 or e131://192.168.1.10/1"};
     if ((spec.kind == Kind::Ddp || spec.kind == Kind::WledAudio) && !path.empty() && path != "/")
@@ -85,10 +74,7 @@ InputSpec parse(std::string_view url) {
                            (port.empty() ? "" : ":" + port) + std::string(path) +
                            (wiringQuery.empty() ? "" : "?" + wiringQuery);
     outputs::ParsedOutput wiring = outputs::parseOutputUrl(as);
-    if (!wiring.spec) {
-        const std::size_t colon = wiring.error.find("\": ");
-        throw Bad{colon == std::string::npos ? wiring.error : wiring.error.substr(colon + 3)};
-    }
+    if (!wiring.spec) throw Bad{reasonOf(wiring.error)};
     spec.wiring = *wiring.spec;
     spec.wiring.url = spec.url;
     spec.address = anyAddress ? std::string() : spec.wiring.host;
@@ -113,11 +99,7 @@ outputs::ParsedOutput parseSoundSyncOutputUrl(std::string_view url) {
     if (as.find(':', 6) == std::string::npos || (as.find('[') != std::string::npos && as.find("]:") == std::string::npos))
         as += ":" + std::to_string(kWledAudioPort);
     outputs::ParsedOutput parsed = outputs::parseOutputUrl(as);
-    if (!parsed.spec) {
-        const std::size_t colon = parsed.error.find("\": ");
-        return {std::nullopt, "output \"" + std::string(url) + "\": " +
-                                  (colon == std::string::npos ? parsed.error : parsed.error.substr(colon + 3))};
-    }
+    if (!parsed.spec) return {std::nullopt, "output \"" + std::string(url) + "\": " + reasonOf(parsed.error)};
     parsed.spec->url = std::string(url);
     return parsed;
 }

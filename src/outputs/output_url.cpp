@@ -8,20 +8,14 @@
 
 #include "outputs/packets.h"
 #include "outputs/pixel_map.h"
+#include "outputs/url_parts.h"
 
 namespace lampgrid::outputs {
 
 namespace {
 
-struct Bad {
-    std::string reason;
-};
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using url_parts::Bad;
+using url_parts::lower;
 
 // A decimal number of at most nine digits, nothing else.
 std::optional<long> number(std::string_view s) {
@@ -213,18 +207,12 @@ void option(OutputSpec& spec, std::string_view key, std::string_view value) {
 }
 
 void query(OutputSpec& spec, std::string_view q) {
-    std::size_t i = 0;
-    while (i <= q.size()) {
-        std::size_t j = q.find('&', i);
-        if (j == std::string_view::npos) j = q.size();
-        const std::string_view item = q.substr(i, j - i);
-        if (!item.empty()) {
-            const std::size_t eq = item.find('=');
-            if (eq == std::string_view::npos) throw Bad{"option \"" + std::string(item) + "\" has no value"};
-            option(spec, lower(item.substr(0, eq)), item.substr(eq + 1));
-        }
-        i = j + 1;
-    }
+    url_parts::forEachItem(q, [&](std::string_view item) {
+        if (item.empty()) return;
+        const std::size_t eq = item.find('=');
+        if (eq == std::string_view::npos) throw Bad{"option \"" + std::string(item) + "\" has no value"};
+        option(spec, lower(item.substr(0, eq)), item.substr(eq + 1));
+    });
 }
 
 void hostAndPort(OutputSpec& spec, std::string_view authority) {
@@ -302,12 +290,7 @@ OutputSpec parse(std::string_view url) {
     else if (scheme == "serial") spec.protocol = Protocol::Serial;
     else throw Bad{"unknown protocol \"" + scheme + "\": use ddp, e131, artnet or serial"};
 
-    std::string_view rest = url.substr(sep + 3);
-    std::string_view q;
-    if (const std::size_t mark = rest.find('?'); mark != std::string_view::npos) {
-        q = rest.substr(mark + 1);
-        rest = rest.substr(0, mark);
-    }
+    const auto [rest, q] = url_parts::splitQuery(url.substr(sep + 3));
     if (rest.find('#') != std::string_view::npos) throw Bad{"a URL of an output has no #fragment"};
     query(spec, q);
 
@@ -327,9 +310,7 @@ OutputSpec parse(std::string_view url) {
         }
         return spec;
     }
-    const std::size_t slash = rest.find('/');
-    const std::string_view authority = rest.substr(0, slash);
-    const std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    const auto [authority, path] = url_parts::splitPath(rest);
     hostAndPort(spec, authority);
     if (spec.protocol == Protocol::Ddp) {
         if (!path.empty() && path != "/") throw Bad{"DDP takes no universe or path"};

@@ -145,6 +145,13 @@ void ScriptRunner::emit(const std::string& line) { output_ << line << '\n'; }
 
 void ScriptRunner::fail(const std::string& reason) const { throw ScriptError{reason}; }
 
+int ScriptRunner::buttonOf(const std::vector<std::string>& w) const {
+    if (w.size() < 2 || w[1] == "left") return 1;
+    if (w[1] == "right") return 2;
+    if (w[1] == "middle") return 4;
+    fail("unknown button " + w[1]);
+}
+
 int ScriptRunner::run() {
     try {
         try {
@@ -277,14 +284,7 @@ void ScriptRunner::runLine(const std::string& raw) {
         if (!parseDouble(w[1], x) || !parseDouble(w[2], y)) fail("bad position");
         form.Image3_MouseMove(0, 0, static_cast<float>(x), static_cast<float>(y));
     } else if (cmd == "release" && w.size() <= 2) {
-        int button = 1;
-        if (w.size() == 2) {
-            if (w[1] == "left") button = 1;
-            else if (w[1] == "right") button = 2;
-            else if (w[1] == "middle") button = 4;
-            else fail("unknown button " + w[1]);
-        }
-        form.Image3_MouseUp(button, 0, 0.0f, 0.0f);
+        form.Image3_MouseUp(buttonOf(w), 0, 0.0f, 0.0f);
     } else if (runDrawingLine(line, w)) {
     } else if (cmd == "answer" && w.size() >= 2) {
         const std::string rest = restAfter(line, 1);
@@ -443,14 +443,7 @@ bool ScriptRunner::runDrawingLine(const std::string& line, const std::vector<std
         if (!tool) fail("unknown tool " + w[1]);
         form.chooseTool(*tool);
     } else if (w[0] == "press" && w.size() <= 2) {
-        int button = 1;
-        if (w.size() == 2) {
-            if (w[1] == "left") button = 1;
-            else if (w[1] == "right") button = 2;
-            else if (w[1] == "middle") button = 4;
-            else fail("unknown button " + w[1]);
-        }
-        form.Image3_MouseDown(button, 0, 0.0f, 0.0f);
+        form.Image3_MouseDown(buttonOf(w), 0, 0.0f, 0.0f);
     } else if (w[0] == "type") {
         form.enterText(restAfter(line, 1));
     } else {

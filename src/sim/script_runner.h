@@ -58,6 +58,8 @@ private:
     bool printFrames(const std::string& what);
     void printBlock(const std::string& head, const std::uint8_t* cells);
     std::int32_t frameNumber(const std::string& word) const;
+    // The mouse button of `press`/`release` [BUTTON]: left unless named.
+    int buttonOf(const std::vector<std::string>& words) const;
     [[noreturn]] void fail(const std::string& reason) const;
 
     std::vector<std::string> lines_;

@@ -222,29 +222,23 @@ BoardWindow::BoardWindow(BoardTap& tap, QWidget* parent) : QWidget(parent, Qt::W
 
     frames_.setTimerType(Qt::PreciseTimer);
     connect(&frames_, &QTimer::timeout, this, &BoardWindow::refresh);
-    settling_.setSingleShot(true);
-    settling_.setInterval(250);
-    connect(&settling_, &QTimer::timeout, this, &BoardWindow::rememberPlace);
 
     resize(360, 400);
-    const QByteArray place = settings().value(QStringLiteral("boardWindow/geometry")).toByteArray();
-    if (!place.isEmpty()) restoreGeometry(place);
-    restored_ = true;
+    place_.restore();
     tap_.addObserver(this);
 }
 
 BoardWindow::~BoardWindow() { tap_.removeObserver(this); }
 
 void BoardWindow::placeBeside(const QWidget& main) {
-    if (!settings().value(QStringLiteral("boardWindow/geometry")).toByteArray().isEmpty()) return;
+    if (place_.known()) return;
     const QRect beside = main.frameGeometry();
     QPoint at(beside.right() + 12, beside.top());
     if (const QScreen* screen = main.screen()) {
         const QRect room = screen->availableGeometry();
         // No room on the right: the left, and failing that wherever it fits.
         if (at.x() + width() > room.right()) at.setX(beside.left() - 12 - width());
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        at = withinRoom(at, room, *this);
     }
     move(at);
 }
@@ -328,26 +322,25 @@ void BoardWindow::boardWritten(std::int64_t) {
 
 void BoardWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    const qreal hz = screen() ? std::min<qreal>(60.0, screen()->refreshRate()) : 60.0;
-    frames_.setInterval(static_cast<int>(std::ceil(1000.0 / (hz > 1.0 ? hz : 60.0))));
+    frames_.setInterval(screenFrameMs(*this));
     refresh();
     if (tap_.clock().monotonicNs() - tap_.model().latestChangeNs() <= kGlowWindowNs) frames_.start();
 }
 
 void BoardWindow::hideEvent(QHideEvent* event) {
     frames_.stop();
-    rememberPlace();
+    place_.save();
     QWidget::hideEvent(event);
 }
 
 void BoardWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (restored_ && isVisible()) settling_.start();
+    place_.moved();
 }
 
 void BoardWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (restored_ && isVisible()) settling_.start();
+    place_.moved();
 }
 
 void BoardWindow::setExportSource(std::function<std::vector<std::uint8_t>()> frames, std::function<double()> fps,
@@ -439,11 +432,6 @@ void BoardWindow::chooseExport() {
         QGuiApplication::restoreOverrideCursor();
     });
     dialog->open();
-}
-
-void BoardWindow::rememberPlace() {
-    if (!restored_) return;
-    settings().setValue(QStringLiteral("boardWindow/geometry"), QWidget::saveGeometry());
 }
 
 }  // namespace lampgrid::view

@@ -19,6 +19,7 @@
 
 #include "grid/grid.h"
 #include "platform/board/board_tap.h"
+#include "view/remembered_place.h"
 
 class QLabel;
 class QPushButton;
@@ -127,7 +128,6 @@ protected:
 private:
     void scanCompleted(const std::bitset<kCells>& picture, std::int64_t ns) override;
     void boardWritten(std::int64_t ns) override;
-    void rememberPlace();
     void reportExport(const std::string& line);
 
     BoardTap& tap_;
@@ -145,8 +145,7 @@ private:
     std::function<std::vector<std::uint16_t>()> exportDurations_;
     std::function<void(const std::string&)> exportReport_;
     QTimer frames_;     // repaints while the board changes, at the screen's rate
-    QTimer settling_;   // saves the place once a move or resize has settled
-    bool restored_ = false;
+    RememberedPlace place_{*this, QStringLiteral("boardWindow/geometry")};
 };
 
 }  // namespace lampgrid::view

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -36,8 +35,6 @@ const QColor kLit(229, 57, 53);  // as the LED board window draws a lit LED
 const QColor kDark(62, 26, 26);
 const QColor kCurrent(255, 176, 0);
 const QString kMime = QStringLiteral("application/x-lampgrid-frames");
-
-QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
 
 std::int64_t steadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -498,15 +495,10 @@ FramesWindow::FramesWindow(Form1& form, Form1Window& window, QWidget* parent)
     follow_.setTimerType(Qt::PreciseTimer);
     connect(&follow_, &QTimer::timeout, this, &FramesWindow::tick);
     qApp->installEventFilter(this);
-    settling_.setSingleShot(true);
-    settling_.setInterval(250);
-    connect(&settling_, &QTimer::timeout, this, &FramesWindow::rememberPlace);
 
     updateTitle();
     resize(560, 260);
-    const QByteArray place = settings().value(QStringLiteral("framesWindow/geometry")).toByteArray();
-    if (!place.isEmpty()) restoreGeometry(place);
-    restored_ = true;
+    place_.restore();
 }
 
 QAction* FramesWindow::makeAction(const QString& text, const QString& key, void (FramesWindow::*run)()) {
@@ -525,13 +517,12 @@ QString FramesWindow::title() const { return QString::fromStdString(form_.workTi
 void FramesWindow::updateTitle() { setWindowTitle(title()); }
 
 void FramesWindow::placeBelow(const QWidget& main) {
-    if (!settings().value(QStringLiteral("framesWindow/geometry")).toByteArray().isEmpty()) return;
+    if (place_.known()) return;
     const QRect above = main.frameGeometry();
     QPoint at(above.left(), above.bottom() + 12);
     if (const QScreen* screen = main.screen()) {
         const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        at = withinRoom(at, room, *this);
     }
     move(at);
 }
@@ -720,31 +711,25 @@ void FramesWindow::keyPressEvent(QKeyEvent* event) { forwardKey(event); }
 
 void FramesWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    const qreal hz = screen() ? std::min<qreal>(60.0, screen()->refreshRate()) : 60.0;
-    follow_.setInterval(static_cast<int>(std::ceil(1000.0 / (hz > 1.0 ? hz : 60.0))));
+    follow_.setInterval(screenFrameMs(*this));
     follow();
     follow_.start();
 }
 
 void FramesWindow::hideEvent(QHideEvent* event) {
     follow_.stop();
-    rememberPlace();
+    place_.save();
     QWidget::hideEvent(event);
 }
 
 void FramesWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (restored_ && isVisible()) settling_.start();
+    place_.moved();
 }
 
 void FramesWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (restored_ && isVisible()) settling_.start();
-}
-
-void FramesWindow::rememberPlace() {
-    if (!restored_) return;
-    settings().setValue(QStringLiteral("framesWindow/geometry"), QWidget::saveGeometry());
+    place_.moved();
 }
 
 }  // namespace lampgrid::view

@@ -25,6 +25,7 @@
 
 #include "app/form1.h"
 #include "grid/grid.h"
+#include "view/remembered_place.h"
 
 class QAction;
 class QCheckBox;
@@ -216,7 +217,6 @@ private:
     void afterCommand();
     void updateTitle();
     void updateTotal();
-    void rememberPlace();
     void forwardKey(QKeyEvent* event);
 
     Form1& form_;
@@ -230,8 +230,7 @@ private:
     QPushButton* import_ = nullptr;
     QMenu* menu_ = nullptr;
     QTimer follow_;    // looks at the store while shown, at the screen's rate
-    QTimer settling_;  // saves the place once a move or resize has settled
-    bool restored_ = false;
+    RememberedPlace place_{*this, QStringLiteral("framesWindow/geometry")};
     int shownCurrent_ = 0;
     std::int64_t totalMs_ = -1;
     int totalCount_ = -1;

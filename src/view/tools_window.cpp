@@ -23,7 +23,6 @@ namespace {
 QSettings settings() { return QSettings(QStringLiteral("lampgrid"), QStringLiteral("lampgrid")); }
 
 const QString kToolKey = QStringLiteral("tools/tool");
-const QString kPlaceKey = QStringLiteral("tools/geometry");
 
 QString artOf(DrawingTool tool) {
     QString word = QString::fromUtf8(drawingToolNames(tool).word.data(),
@@ -134,8 +133,7 @@ ToolsWindow::ToolsWindow(Form1& form, std::function<void()> afterEvent, QWidget*
         if (afterEvent_) afterEvent_();
         sync();
     });
-    const QByteArray place = settings().value(kPlaceKey).toByteArray();
-    if (!place.isEmpty()) restoreGeometry(place);
+    place_.restore();
     shown_ = form_.controls.drawing.tool;
     buttons_[static_cast<std::size_t>(shown_)]->setChecked(true);
 }
@@ -163,7 +161,7 @@ void ToolsWindow::sync() {
 }
 
 void ToolsWindow::placeBeside(const QWidget& main) {
-    if (!settings().value(kPlaceKey).toByteArray().isEmpty()) return;
+    if (place_.known()) return;
     adjustSize();
     const QRect under = main.frameGeometry();
     QPoint at(under.left(), under.bottom() + 12);
@@ -171,8 +169,7 @@ void ToolsWindow::placeBeside(const QWidget& main) {
         const QRect room = screen->availableGeometry();
         // No room below: above the main window, and failing that where it fits.
         if (at.y() + frameGeometry().height() > room.bottom()) at.setY(under.top() - 12 - frameGeometry().height());
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+        at = withinRoom(at, room, *this);
     }
     move(at);
 }
@@ -198,7 +195,7 @@ void ToolsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void ToolsWindow::hideEvent(QHideEvent* event) {
-    settings().setValue(kPlaceKey, saveGeometry());
+    place_.save();
     QWidget::hideEvent(event);
 }
 

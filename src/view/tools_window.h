@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/form1.h"
+#include "view/remembered_place.h"
 
 class QToolButton;
 
@@ -41,6 +42,7 @@ private:
     QToolButton* paste_ = nullptr;
     DrawingTool shown_ = DrawingTool::Toggle;
     bool restoring_ = true;
+    RememberedPlace place_{*this, QStringLiteral("tools/geometry")};
 };
 
 // The pointer over the grid for a tool: what it will draw.
