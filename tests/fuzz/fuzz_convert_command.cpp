@@ -17,10 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const lampgrid::ParsedCommand parsed = lampgrid::parseConvertCommand(args);
     if (parsed.options.has_value() == !parsed.error.empty()) std::abort();
-    if (!parsed.options || parsed.options->help) return 0;
+    if (!parsed.options || parsed.options->help || parsed.options->version) return 0;
     const lampgrid::ConvertOptions& o = *parsed.options;
     if (o.fps < 0.1 || o.fps > 100 || o.scale < 1 || o.scale > 64 || o.step < 1 || o.step > 16) std::abort();
-    if (o.columns < 1 || o.output.empty() || !lampgrid::isCIdentifier(o.name)) std::abort();
+    // Columns 0 leave the sheet's shape to sheetColumns.
+    if (o.columns < 0 || o.output.empty() || !lampgrid::isCIdentifier(o.name) || lampgrid::isCKeyword(o.name)) {
+        std::abort();
+    }
     if (!lampgrid::writesFormat(o.to) || (!o.text && !lampgrid::readsFormat(o.from))) std::abort();
     return 0;
 }
