@@ -179,6 +179,22 @@ TEST(ExitPaths, EndSignalsKeepTheWorkAfterTheBoardIsDark) {
     }
 }
 
+// Under its supervisor, with a logging stand-in for the port whose
+// descriptors do not carry over exec (the one the program is measured with
+// from outside): the window opens the port itself, the supervisor stands
+// aside, and the log holds the window's writes to its own shut-down.
+TEST(ExitPaths, ASupervisedWindowOnAStandInPortWritesThroughItsOwn) {
+    QTemporaryDir state;
+    Child child;
+    ASSERT_GT(child.start("close", {"QT_QPA_PLATFORM=offscreen", "LAMPGRID_SUPERVISED=1",
+                                    "XDG_STATE_HOME=" + state.path().toStdString()}),
+              0);
+    EXPECT_EQ(statusText(child.wait()), "exited 0");
+    const std::vector<Logged> writes = child.writes();
+    EXPECT_TRUE(replay(writes).everLit) << "the refresh reached the log";
+    EXPECT_EQ(lastWrites(writes, 6), kNulreg);
+}
+
 TEST(ExitPaths, EveryWayOutOfTheProgramLeavesTheBoardDarkAndWritesNothingAfter) {
     struct Case {
         const char* way;

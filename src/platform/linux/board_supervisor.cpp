@@ -56,6 +56,7 @@ int ppdevCall(int fd, unsigned long request, void* arg) {
 // The board's way out: nothing is known of the last writes. System calls
 // only, so that a signal handler may make them.
 void clearBoard() {
+    if (g_state && g_state->standAside.load()) return;
     if (g_port < 0) return;
     for (const PortWrite& w : kColumnClearFromAnyState) {
         unsigned char byte = w.address == kDataRegister ? w.value : ppdevControlLines(w.value);
@@ -65,12 +66,18 @@ void clearBoard() {
 
 [[noreturn]] void endAs(int status) {
     clearBoard();
-    if (g_port >= 0) {
+    if (g_port >= 0 && !(g_state && g_state->standAside.load())) {
         ppdevCall(g_port, PPRELEASE, nullptr);
         ::close(g_port);
         g_port = -1;
     }
-    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (WIFEXITED(status)) {
+        // Stood aside, it ends without the exit handlers a library loaded
+        // into it may run: a stand-in for the port keeps its record of the
+        // window's writes as the window left it, not written over by ours.
+        if (g_state && g_state->standAside.load()) syscall(SYS_exit_group, WEXITSTATUS(status));
+        _exit(WEXITSTATUS(status));
+    }
     // Killed: by the same signal, without a core of the supervisor's own.
     const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : SIGKILL;
     const rlimit none{0, 0};
@@ -265,6 +272,17 @@ int superviseBoard(const std::string& path, char** argv) {
         unsetenv(kClaimedPortVariable);
         if (end && *end == '\0' && fd >= 0 && fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
             fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+            // A descriptor that is no parallel port here stands for one only
+            // in the supervisor's process (a logging stand-in for the port,
+            // whose descriptors do not carry over exec): the window opens
+            // the port itself, and the supervisor stands aside.
+            int forward = 0;
+            if (ppdevCall(static_cast<int>(fd), PPDATADIR, &forward) < 0 && errno == ENOTTY) {
+                if (g_state) g_state->standAside.store(1);
+                g_state = nullptr;
+                ::close(static_cast<int>(fd));
+                return -1;
+            }
             g_supervised = true;
             return static_cast<int>(fd);
         }

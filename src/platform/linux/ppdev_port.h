@@ -63,6 +63,10 @@ struct SharedBoardState {
     std::atomic<std::uint32_t> lit{0};
     std::atomic<std::uint32_t> rows{0};        // rows lit so far: the supervisor's futex word
     std::atomic<std::uint32_t> watcherAsleep{0};
+    // Set by the window when the descriptor it was handed is no parallel port
+    // in its process (a stand-in for one that does not carry over exec): it
+    // opens the port itself, and the supervisor leaves the port alone.
+    std::atomic<std::uint32_t> standAside{0};
 };
 
 // A lock that a signal handler may try: one atomic flag, nothing else. The
