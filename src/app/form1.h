@@ -45,6 +45,10 @@ namespace lampgrid {
 class Form1 final : public EventSink {
 public:
     explicit Form1(Platform& platform);
+    // A refresh running on a thread of its own is stopped first.
+    ~Form1() override;
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
 
     // ---- window events, as the view or the simulator delivers them ----
     void Form_Load();
@@ -461,6 +465,11 @@ private:
     void runRefresh();
     void writeBoardStartSequence();
     bool refreshRunning_ = false;
+    // The refresh on the platform's own thread, while it runs there.
+    BoardRefresh* refreshAside_ = nullptr;
+    void stopRefreshAside();
+    // The rows of the current frame as the store holds it now.
+    ScanRows scanPicture() const;
 
     // A Load in progress (it processes events while it reads a large file),
     // and whether Esc has asked it to stop.

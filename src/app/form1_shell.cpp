@@ -68,6 +68,8 @@ void Form1::Form_Load() {
 }
 
 void Form1::Form_Unload() {
+    // The close sequence is the last the board is sent.
+    stopRefreshAside();
     Nulreg();
     // Closing asks nothing: work that is not saved is kept instead.
     keepUnsavedWork();

@@ -45,6 +45,28 @@ public:
     // The user has just turned the board's output on: a port that was
     // given up after a failure is worth trying again. Writes nothing.
     virtual void outputSwitchedOn() {}
+    // Called on the window's thread while another thread writes (the board's
+    // refresh on a thread of its own): what those writes mean for the window
+    // is handed over now. Writes nothing.
+    virtual void catchUp() {}
+};
+
+// The board's refresh on a thread of its own, where a platform has one: the
+// window's thread may then be held (a dialog open, a long Load) while the
+// board goes on showing the current frame. It writes each scan as the
+// window's own loop would, all sixteen rows from one picture.
+class BoardRefresh {
+public:
+    virtual ~BoardRefresh() = default;
+    // Starts scanning through `port`. `picture` is asked on the window's
+    // thread alone, now and whenever that thread has handled something, for
+    // the rows of the frame as the store holds it then; each scan writes
+    // the latest it gave, whole.
+    virtual void start(PortIo& port, std::function<ScanRows()> picture) = 0;
+    // Ends the scans: the row lit goes out, the column registers are
+    // cleared and the port is told that the refresh stopped. Returns once no
+    // scan is written any more; on the window's thread.
+    virtual void stop() = 0;
 };
 
 // Clears both column registers of the board (see kColumnClear).
@@ -119,6 +141,9 @@ public:
     // its waits are what the board's steady light depends on, and a
     // platform may schedule them more strictly meanwhile.
     virtual void setRefreshing(bool /*on*/) {}
+    // Where the board's refresh runs on a thread of its own; nothing where
+    // the window's loop writes the scans in line, between its events.
+    virtual BoardRefresh* refreshAside() { return nullptr; }
 };
 
 enum class DialogKind { Open, Save };

@@ -1,6 +1,8 @@
 #include "app/form1.h"
 #include "port/board_protocol.h"
 
+#include <utility>
+
 namespace lampgrid {
 
 void Form1::Nulreg() { clearColumnRegisters(platform.port); }
@@ -30,12 +32,38 @@ void Form1::Command19_Click() {
         button.tooltip = "LPT on";
     }
     // A click nested in a running refresh only flips the flag: the running
-    // loop sees it between scans.
-    if (refreshRunning_) return;
+    // loop sees it between scans. A refresh on a thread of its own is told.
+    if (refreshRunning_) {
+        if (LptOn == 0) stopRefreshAside();
+        return;
+    }
     runRefresh();
 }
 
+ScanRows Form1::scanPicture() const {
+    const std::size_t offset = frameOffset(CurFrame);
+    ScanRows rows{};
+    for (int row = 0; row < kSide; ++row) rows[static_cast<std::size_t>(row)] = storeRowBytes(Frames, offset, row);
+    return rows;
+}
+
+void Form1::stopRefreshAside() {
+    if (!refreshAside_) return;
+    std::exchange(refreshAside_, nullptr)->stop();
+    refreshRunning_ = false;
+}
+
+Form1::~Form1() { stopRefreshAside(); }
+
 void Form1::runRefresh() {
+    // Where the platform scans on a thread of its own, the window's thread
+    // goes back to its events, and the scans go on whatever it does.
+    if (BoardRefresh* aside = platform.events.refreshAside()) {
+        refreshRunning_ = true;
+        refreshAside_ = aside;
+        aside->start(platform.port, [this] { return scanPicture(); });
+        return;
+    }
     struct RefreshGuard {
         bool& flag;
         EventLoop& events;

@@ -304,14 +304,17 @@ void BoardWindow::attachToggleKey(QWidget* window) {
 void BoardWindow::refresh() {
     const std::int64_t now = tap_.clock().monotonicNs();
     std::array<float, kCells> light{};
-    tap_.model().brightness(kGlowWindowNs, now, light);
+    const std::int64_t changed = tap_.readModel([&](const BoardModel& model) {
+        model.brightness(kGlowWindowNs, now, light);
+        return model.latestChangeNs();
+    });
     std::array<std::uint8_t, kCells> levels{};
     for (std::size_t k = 0; k < kCells; ++k)
         levels[k] = static_cast<std::uint8_t>(
             std::lround(std::clamp(light[k], 0.0f, 1.0f) * LedArea::kSteps) * 255 / LedArea::kSteps);
     leds_->setLevels(levels);
     // Once the last change has left the window, the picture stands still.
-    if (now - tap_.model().latestChangeNs() > kGlowWindowNs) frames_.stop();
+    if (now - changed > kGlowWindowNs) frames_.stop();
 }
 
 void BoardWindow::scanCompleted(const std::bitset<kCells>&, std::int64_t) {}
@@ -324,7 +327,8 @@ void BoardWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     frames_.setInterval(screenFrameMs(*this));
     refresh();
-    if (tap_.clock().monotonicNs() - tap_.model().latestChangeNs() <= kGlowWindowNs) frames_.start();
+    const std::int64_t changed = tap_.readModel([](const BoardModel& model) { return model.latestChangeNs(); });
+    if (tap_.clock().monotonicNs() - changed <= kGlowWindowNs) frames_.start();
 }
 
 void BoardWindow::hideEvent(QHideEvent* event) {

@@ -168,12 +168,14 @@ int main(int argc, char** argv) {
     // The board as the port drives it, and the line the program's reports
     // go to; while that window is hidden they show over the main window.
     lampgrid::view::BoardWindow boardWindow(boardTap);
+    // A line may come from another thread (the board's refresh runs on one):
+    // it is shown from the window's.
     linuxPlatform.setReportListener([&boardWindow, &window](const std::string& line) {
         const QString text = QString::fromStdString(line);
-        boardWindow.showMessage(text);
-        // Asked a moment later: at start-up the board's window may be
-        // about to open with the line in it.
         QMetaObject::invokeMethod(&window, [&boardWindow, &window, text] {
+            boardWindow.showMessage(text);
+            // Asked a moment later: at start-up the board's window may be
+            // about to open with the line in it.
             QTimer::singleShot(200, &window, [&boardWindow, &window, text] {
                 if (!boardWindow.isVisible()) window.showNote(text);
             });
@@ -231,8 +233,10 @@ int main(int argc, char** argv) {
             addOutput(arguments[i].mid(9).toStdString());
     }
     boardTap.addObserver(&outputs);
-    // A scan's packets go out from the wait after the row that completed it.
-    outputs.deferScans(true);
+    // The scans come from the refresh's own thread, and their packets go out
+    // as the window's thread hears of them; where the window's thread writes
+    // the scans itself, from the wait after the row that completed a scan.
+    outputs.deferScans(linuxPlatform.refreshAside() == nullptr);
     linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
     // Pictures from the network: `--input URL`, repeatable, and those the
     // Outputs dialog kept. Each socket reads on a thread of its own; the

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/ppdev_port.h"
 #include "port/board_protocol.h"
 
 extern char** environ;
@@ -141,19 +142,6 @@ BoardSeen replay(const std::vector<Logged>& writes) {
     return seen;
 }
 
-// When the row lit at writes[end - 1] went up: the last write before `end`
-// that changed what the column registers hold.
-std::int64_t litSince(const std::vector<Logged>& writes, std::size_t end) {
-    ColumnLatches latches;
-    std::int64_t since = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        const int left = latches.left(), right = latches.right();
-        latches.apply(writes[i].address, static_cast<std::uint8_t>(writes[i].value));
-        if (latches.lit() && (latches.left() != left || latches.right() != right)) since = writes[i].ns;
-    }
-    return since;
-}
-
 std::string statusText(int status) {
     if (status == -1) return "still running after 30 s";
     if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
@@ -233,33 +221,31 @@ TEST(ExitPaths, EveryWayOutOfTheProgramLeavesTheBoardDarkAndWritesNothingAfter) 
     }
 }
 
-TEST(ExitPaths, WhileTheRefreshCannotRunTheBoardIsDarkenedAndLitAgainAfter) {
-    struct Case {
-        const char* way;
-        bool scansAfter;
-    };
-    // A handler that blocks for 200 ms; a message box open for 300 ms.
-    for (const Case c : {Case{"stall", false}, Case{"modal", true}}) {
+// The refresh runs on a thread of its own: while the window's thread is
+// held, by a handler that blocks for 200 ms or a message box open for
+// 300 ms, the rows go on being lit one after another.
+TEST(ExitPaths, WhileTheWindowIsHeldTheBoardGoesOnScanning) {
+    for (const char* way : {"stall", "modal"}) {
         Child child;
-        ASSERT_GT(child.start(c.way, {"QT_QPA_PLATFORM=offscreen"}), 0);
-        EXPECT_EQ(statusText(child.wait()), "exited 0") << c.way;
+        ASSERT_GT(child.start(way, {"QT_QPA_PLATFORM=offscreen"}), 0);
+        EXPECT_EQ(statusText(child.wait()), "exited 0") << way;
         const std::vector<Logged> writes = child.writes();
-        // The one long gap; the watchdog's clear comes before it, soon after
-        // the last row went up.
-        std::size_t gap = 0;
-        for (std::size_t i = 1; i < writes.size(); ++i)
-            if (writes[i].ns - writes[i - 1].ns > 150'000'000) gap = i;
-        ASSERT_GT(gap, 5u) << c.way << ": no stall in the log";
-        const std::vector<Logged> before(writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(gap));
-        const std::vector<Logged> after(writes.begin() + static_cast<std::ptrdiff_t>(gap), writes.end());
-        EXPECT_EQ(lastWrites(before, 5), kWayOut) << c.way;
-        EXPECT_FALSE(replay(before).litAtEnd) << c.way;
-        const std::int64_t litFor = before[gap - 5].ns - litSince(before, gap - 5);
-        EXPECT_GT(litFor, 4'000'000) << c.way;
-        EXPECT_LT(litFor, 25'000'000) << c.way << ": the row stayed lit " << litFor / 1000 << " us";
-        RecordProperty(std::string(c.way) + "_row_lit_us", static_cast<int>(litFor / 1000));
-        EXPECT_EQ(replay(after).everLit, c.scansAfter) << c.way;
-        EXPECT_EQ(lastWrites(writes, 6), kNulreg) << c.way;
+        ASSERT_GT(writes.size(), 1000u) << way << ": the refresh did not run";
+        std::int64_t longest = 0;
+        std::size_t rows = 0;
+        for (std::size_t i = 1; i < writes.size(); ++i) {
+            longest = std::max(longest, writes[i].ns - writes[i - 1].ns);
+            rows += writes[i].address == kControlRegister && writes[i].value == ppdevControlLines(kControlRowStep) ? 1 : 0;
+        }
+        // Some 1 ms per row; a busy machine may hold the thread up a little.
+        EXPECT_LT(longest, 50'000'000) << way << ": no write for " << longest / 1000 << " us";
+        const std::int64_t span = writes.back().ns - writes.front().ns;
+        EXPECT_GT(rows, static_cast<std::size_t>(span / 1'000'000 / 2)) << way << ": " << rows << " rows in "
+                                                                       << span / 1'000'000 << " ms";
+        RecordProperty(std::string(way) + "_longest_gap_us", static_cast<int>(longest / 1000));
+        EXPECT_TRUE(replay(writes).everLit) << way;
+        EXPECT_FALSE(replay(writes).litAtEnd) << way;
+        EXPECT_EQ(lastWrites(writes, 6), kNulreg) << way;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/qt_event_loop.h"
 #include "port/board_protocol.h"
+#include "run_events.h"
 
 namespace lampgrid {
 namespace {
@@ -700,9 +701,10 @@ TEST(LinuxPlatform, APortGivenUpComesBackAtTheNextLptOn) {
     LinuxPlatform linux(options);
     Platform platform = linux.platform();
     Form1 form(platform);
-    // "LPT on", then "LPT off" from inside the refresh a little later.
+    // "LPT on", then "LPT off" a little later.
     const auto runOutputFor = [&form](int milliseconds) {
-        QTimer::singleShot(milliseconds, [&form] { form.Command19_Click(); });
+        form.Command19_Click();
+        runEventsFor(milliseconds);
         form.Command19_Click();
     };
     const auto count = [&device](const std::string& what) {

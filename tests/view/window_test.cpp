@@ -181,14 +181,14 @@ void WindowTest::framesStandWhereTheFormPutsThem() {
 void WindowTest::lptButtonFollowsTheModelBothWays() {
     QToolButton* lpt = window_->command(19);
     bool sawOn = false;
-    // The click runs the refresh loop until the button is clicked again; the
-    // second click comes from inside that loop.
+    // The click starts the refresh, on a thread of its own, until the button
+    // is clicked again.
     soon(150, [&] {
         sawOn = form_->LptOn == 1 && lpt->toolTip() == QStringLiteral("LPT off (Ctrl+L)");
         QTest::mouseClick(lpt, Qt::LeftButton);
     });
     QTest::mouseClick(lpt, Qt::LeftButton);
-    QVERIFY(sawOn);
+    QTRY_VERIFY_WITH_TIMEOUT(sawOn, 5000);
     QCOMPARE(form_->LptOn, 0);
     QCOMPARE(lpt->toolTip(), QStringLiteral("LPT on (Ctrl+L)"));
 }

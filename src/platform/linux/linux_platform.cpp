@@ -53,6 +53,8 @@ LinuxPlatform::LinuxPlatform(Options options)
       port_(options.device ? *options.device
                            : portDeviceFor(options.portPath.empty() ? ppdevPath() : options.portPath),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
+      refresh_(report_),
+      refreshOnThread_(options.refreshOnThread),
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {
@@ -60,6 +62,8 @@ LinuxPlatform::LinuxPlatform(Options options)
         port_.adoptClaimed(options.claimedPort);
         port_.shareState(supervisedBoardState());
     }
+    // Once the way out has darkened the board for good, the scans end.
+    refresh_.setHalted([this] { return port_.ended(); });
     port_.setOnFirstOpen(termination::armExitHandlers);
     termination::setBoard(&port_);
     termination::install();

@@ -17,6 +17,7 @@
 #include "platform/linux/qt_dialogs.h"
 #include "platform/linux/qt_event_loop.h"
 #include "platform/linux/qt_timers.h"
+#include "platform/linux/refresh_thread.h"
 #include "platform/linux/sound_capture.h"
 #include "platform/files/posix_files.h"
 #include "platform/pictures/qt_pictures.h"
@@ -43,6 +44,7 @@ public:
         std::function<void(const std::string&)> report;  // one-line notes; nullptr: standard error
         bool rowWatchdog = true;  // a lit row is darkened after PpdevPort::kRowLimitNs without a write
         int claimedPort = -1;     // the port as the board's supervisor opened and claimed it (superviseBoard)
+        bool refreshOnThread = true;  // "LPT on" scans on a thread of its own (RefreshThread)
     };
 
     LinuxPlatform();
@@ -104,6 +106,7 @@ public:
     void processEventsBetweenScans() override { events_.processEventsBetweenScans(); }
     void waitUntil(std::int64_t deadlineNs) override { events_.waitUntil(deadlineNs); }
     void setRefreshing(bool on) override { events_.setRefreshing(on); }
+    BoardRefresh* refreshAside() override { return refreshOnThread_ ? &refresh_ : nullptr; }
     // See QtEventLoop::setOnWait.
     void setOnWait(std::function<void()> onWait) { events_.setOnWait(std::move(onWait)); }
     // ---- Dialogs ----
@@ -131,6 +134,7 @@ public:
     SoundCapture& audio() { return *audio_; }
     QtTimers& timers() { return timers_; }
     QtEventLoop& events() { return events_; }
+    RefreshThread& refresh() { return refresh_; }
     InstanceLock& lock() { return lock_; }
 
 private:
@@ -143,6 +147,9 @@ private:
     QtTimers timers_;
     QtDialogs dialogs_;
     PpdevPort port_;
+    // After the port, which it writes to: it stops before the port goes.
+    RefreshThread refresh_;
+    const bool refreshOnThread_;
     std::unique_ptr<SoundCapture> audio_;
     QtPictures pictures_;
     PosixFiles files_;

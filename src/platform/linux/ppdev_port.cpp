@@ -201,7 +201,8 @@ void PpdevPort::writeSequence(std::span<const PortWrite> writes) {
         for (const PortWrite& w : writes) {
             if (w.address != kDataRegister && w.address != kControlRegister) continue;
             if (failing_ && !retryDueLocked()) break;
-            if (ended_.load() || (fd_.load() < 0 && !openLocked(failure))) break;  // nothing reaches the board
+            if (ended_.load() || suspended_.load() || (fd_.load() < 0 && !openLocked(failure)))
+                break;  // nothing reaches the board
             writeLocked(w.address, w.value, failure);
             if (failing_ || !failure.empty()) break;
         }
@@ -341,6 +342,11 @@ void PpdevPort::darken() {
     const bool held = lockWithin(kDarkenWaitNs);
     if (!ended_.load()) darkenLocked();
     if (held) lock_.unlock();
+}
+
+void PpdevPort::suspend() {
+    suspended_.store(true);
+    darken();
 }
 
 void PpdevPort::darkenForGood() {

@@ -142,6 +142,13 @@ public:
     // The same on the way out of the program, after which no write reaches
     // the board any more and the port is released and closed.
     void darkenForGood();
+    // Whether that has happened.
+    bool ended() const { return ended_.load(); }
+    // Darkens the board for as long as the process stops (a stop signal):
+    // no write reaches it until resume(), whichever thread makes it. Safe in
+    // a signal handler, as darken() is.
+    void suspend();
+    void resume() { suspended_.store(false); }
 
     // How often a write has had to wake the watchdog from its sleep over a
     // dark board.
@@ -191,6 +198,7 @@ private:
     std::string recovered_;  // said at the end of the write that found the port working again
     bool everOpened_ = false;
     std::atomic<bool> ended_{false};
+    std::atomic<bool> suspended_{false};
     ColumnLatches latches_;
     // A failure the watchdog met, said at the next write of the program.
     bool unsaidFailure_ = false;

@@ -1,8 +1,5 @@
-// Event processing and precise waits on the real clock. The refresh loop of
-// the board waits 1 ms per row, sixty scans a second, for as long as the
-// output is on: a wait that spins for the whole millisecond would keep a
-// core busy all that time, so a wait sleeps on absolute deadlines and spins
-// only for the last stretch, which the kernel's wake-up cannot promise.
+// Event processing and precise waits on the real clock (row_wait.h), with
+// the pending events run in the waits where they fit.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +7,10 @@
 #include <string>
 
 #include "platform/linux/realtime.h"
-#include "platform/linux/wake_lateness.h"
+#include "platform/linux/row_wait.h"
 #include "platform/platform.h"
 
 namespace lampgrid {
-
-// CLOCK_MONOTONIC in nanoseconds.
-std::int64_t monotonicNow();
 
 // The view's catch-up with the model: after every timer step, and now and
 // then while the program waits with events, so the window follows the model
@@ -39,21 +33,13 @@ private:
 
 class QtEventLoop final : public EventLoop {
 public:
-    // The waiting tail that is spun rather than slept covers the kernel's
-    // wake-up lateness, learnt as the program runs (WakeLateness) and
-    // corrected by how late the waits really end (SpinCorrection), less the
-    // lateness a row may have, between a floor and a ceiling; the ceiling
-    // until enough wake-ups are known.
-    static constexpr std::int64_t kRowToleranceNs = 22'000;
-    // A row is lit from its last write before the wait to the write after
-    // it; those writes, which the wait cannot see, take about this long
-    // besides, and the correction counts them in.
-    static constexpr std::int64_t kRowWritesNs = 2'000;
-    static constexpr std::int64_t kSpinFloorNs = 5'000;
-    static constexpr std::int64_t kSpinCeilingNs = 150'000;
+    static constexpr std::int64_t kRowToleranceNs = RowWait::kRowToleranceNs;
+    static constexpr std::int64_t kRowWritesNs = RowWait::kRowWritesNs;
+    static constexpr std::int64_t kSpinFloorNs = RowWait::kSpinFloorNs;
+    static constexpr std::int64_t kSpinCeilingNs = RowWait::kSpinCeilingNs;
     // Longest sleep between two rounds of event processing, so clicks and
     // timers are not held up by a long wait.
-    static constexpr std::int64_t kSliceNs = 2'000'000;
+    static constexpr std::int64_t kSliceNs = RowWait::kSliceNs;
     // A wait begins with the pending events only once this long has passed
     // since the last pass over them, so not every 1 ms row pays for one.
     // Never later in a short wait: a repaint begun in the middle of a row
@@ -81,21 +67,15 @@ public:
     void setOnWait(std::function<void()> onWait) { onWait_ = std::move(onWait); }
 
     // The spin now in use, and the lateness it was learnt from (-1: not yet).
-    std::int64_t spinNs() const { return spinNs_; }
-    std::int64_t learntLatenessNs() const { return learntNs_; }
-    std::int64_t spinCorrectionNs() const { return correction_.ns(); }
+    std::int64_t spinNs() const { return wait_.spinNs(); }
+    std::int64_t learntLatenessNs() const { return wait_.learntLatenessNs(); }
+    std::int64_t spinCorrectionNs() const { return wait_.spinCorrectionNs(); }
     const RealtimeScheduling& realtime() const { return realtime_; }
 
 private:
-    void noteWake(std::int64_t lateNs);
-
     SyncHook& sync_;
     std::function<void()> onWait_;
-    WakeLateness lateness_;
-    SpinCorrection correction_;
-    std::int64_t spinNs_ = kSpinCeilingNs;
-    std::int64_t learntNs_ = -1;
-    unsigned sinceLearnt_ = 0;
+    RowWait wait_;
     std::int64_t lastEventsNs_ = 0;
     RealtimeScheduling realtime_;
 };

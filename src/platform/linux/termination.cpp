@@ -88,7 +88,10 @@ void onOutOfMemory() {
 // next row again after SIGCONT.
 void onStop(int sig) {
     const int saved = errno;
-    if (PpdevPort* port = board.load()) port->darken();
+    // Suspended, not only darkened: a refresh on another thread would light
+    // the next row before the stop takes every thread.
+    PpdevPort* port = board.load();
+    if (port) port->suspend();
     struct sigaction ours {};
     sigaction(sig, nullptr, &ours);
     signal(sig, SIG_DFL);
@@ -98,6 +101,7 @@ void onStop(int sig) {
     raise(sig);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     // Running again.
+    if (port) port->resume();
     sigaction(sig, &ours, nullptr);
     errno = saved;
 }
