@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/board/board_tap.h"
@@ -323,6 +324,57 @@ TEST(BoardTap, PassesTheOutputsSwitchingOnToThePortBelow) {
     EXPECT_EQ(port.switchedOn, 2);
     EXPECT_EQ(port.stopped, 1);
     EXPECT_TRUE(port.writes.empty());
+}
+
+// The board's refresh may write from a thread of its own: the observers hear
+// of its writes on the tap's thread, at catchUp(), in the order they were
+// made, and a window's thread held up hears of the latest few scans only.
+struct EventRecorder : BoardObserver {
+    std::vector<std::string> heard;
+    void scanCompleted(const std::bitset<kCells>&, std::int64_t ns) override {
+        heard.push_back("scan " + std::to_string(ns));
+    }
+    void refreshStopped(std::int64_t ns) override { heard.push_back("stopped " + std::to_string(ns)); }
+    void boardWritten(std::int64_t) override {
+        if (heard.empty() || heard.back() != "written") heard.push_back("written");
+    }
+};
+
+TEST(BoardTap, AnotherThreadsWritesAreToldOnTheTapsThreadInOrder) {
+    CountingPort port;
+    FixedClock clock;
+    BoardTap tap(port, clock);
+    EventRecorder recorder;
+    tap.addObserver(&recorder);
+    // Each scan is the selector stepped round once; the refresh then ends.
+    const auto scans = [&](int count) {
+        for (int s = 0; s < count; ++s) {
+            clock.ns += 1'000'000;
+            for (int k = 0; k < 16; ++k) tap.writeSequence(std::array<PortWrite, 2>{{{890, 251}, {890, 3}}});
+        }
+        tap.refreshStopped();
+    };
+    std::thread(scans, 3).join();
+    EXPECT_TRUE(recorder.heard.empty()) << "told on the writing thread";
+    EXPECT_EQ(port.writes.size(), 3u * 32u) << "the writes themselves go down at once";
+    tap.catchUp();
+    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"written", "scan 1000000", "written", "scan 2000000",
+                                                         "written", "scan 3000000", "written", "stopped 3000000"}));
+
+    recorder.heard.clear();
+    std::thread(scans, 10).join();
+    tap.catchUp();
+    std::vector<std::string> told;
+    for (const std::string& h : recorder.heard)
+        if (h != "written") told.push_back(h);
+    EXPECT_EQ(told, (std::vector<std::string>{"scan 10000000", "scan 11000000", "scan 12000000", "scan 13000000",
+                                              "stopped 13000000"}));
+    ASSERT_EQ(BoardTap::kHeldScans, 4u);
+
+    // Its own thread's writes are told at once, as ever.
+    recorder.heard.clear();
+    scans(1);
+    EXPECT_EQ(recorder.heard, (std::vector<std::string>{"written", "scan 14000000", "written", "stopped 14000000"}));
 }
 
 // Clearing the columns while a row is lit lets the left latch follow the data
