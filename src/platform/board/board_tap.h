@@ -38,8 +38,11 @@ struct BoardObserver {
     virtual void boardWritten(std::int64_t ns) { (void)ns; }
 };
 
-// Writes may come from more than one thread; the observers are told on the
-// thread that made the tap, the window's.
+// Writes may come from more than one thread. Each goes down at once, in
+// order; the model takes them, and the observers hear of them, on the thread
+// that made the tap (the window's): at once for that thread's own writes, at
+// the next catchUp() for another's (the board's refresh on a thread of its
+// own), which therefore never waits for the model or an observer.
 class BoardTap final : public PortIo {
 public:
     // `downstream` gets every write; `clock` gives the time of each.
@@ -50,9 +53,10 @@ public:
     void scanWritten(bool onePicture) override;
     void refreshStopped() override;
     void outputSwitchedOn() override;
-    // Tells the observers, in order, what other threads' writes did since.
-    // Of a run of scans not told yet only the latest few are kept, and of
-    // writes that completed nothing only the latest.
+    // On the tap's thread: the model takes what other threads wrote since,
+    // and the observers are told, in order. Of a run of scans not told yet
+    // only the latest kHeldScans are told, and of writes that completed
+    // nothing only the latest. Elsewhere it does nothing.
     void catchUp() override;
 
     // Observers are told in the order they were added; each must outlive
@@ -62,22 +66,34 @@ public:
 
     // The model, for a tap written by its own thread alone (the simulator).
     const BoardModel& model() const { return model_; }
-    // The model as it stands, from any thread: `read(model)` runs while no
-    // write can change it.
+    // The model with every write so far taken, on the tap's thread:
+    // `read(model)` gets it after catchUp().
     template <typename Read>
-    decltype(auto) readModel(Read&& read) const {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return read(model_);
+    decltype(auto) readModel(Read&& read) {
+        catchUp();
+        return read(static_cast<const BoardModel&>(model_));
     }
     Clock& clock() { return clock_; }
 
     // The bundle `platform` with every port write passing through this tap.
     Platform wrap(const Platform& platform);
 
-    // Scans of other threads kept for the observers at most, until catchUp().
+    // Scans of other threads told at most at one catchUp().
     static constexpr std::size_t kHeldScans = 4;
+    // Writes of other threads kept for the model at most until catchUp(),
+    // some four seconds of the refresh: beyond them the oldest half is let
+    // go, and the model finds the board again at the next row.
+    static constexpr std::size_t kHeldWrites = std::size_t{1} << 16;
 
 private:
+    // One write that went down, or what the refresh said, in order.
+    struct Sent {
+        enum class Kind : std::uint8_t { Write, ScanWritten, Stopped } kind = Kind::Write;
+        std::uint8_t value = 0;
+        bool onePicture = true;
+        std::uint32_t address = 0;
+        std::int64_t ns = 0;
+    };
     // What the observers are to hear of one write, or of the refresh's end.
     struct Told {
         enum class Kind { Written, Stopped } kind = Kind::Written;
@@ -86,20 +102,24 @@ private:
         bool onePicture = true;
         std::bitset<kCells> picture;
     };
-    // The model takes a write that has gone down; the observers' news of it
-    // is queued. Under the lock.
-    void take(std::uint32_t address, std::uint8_t value, std::int64_t ns);
+    // Under the lock: what went down joins the backlog.
+    void keep(const Sent& sent);
+    // On the tap's thread, from here on: the model takes the backlog, and
+    // the observers' news of it is queued, then told.
+    void take(const Sent& sent);
     void queue(Told told);
-    // On the tap's thread: tells what is queued, without the lock.
     void tell();
 
     PortIo& downstream_;
     Clock& clock_;
     const std::thread::id home_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;  // the order of the writes, and the backlog
+    std::vector<Sent> backlog_;
+
     BoardModel model_;
     std::vector<Told> told_;
     std::size_t heldScans_ = 0;
+    bool telling_ = false;
     std::vector<BoardObserver*> observers_;
     // What the refresh said of the scan the board completes next: the board
     // completes a scan only when the next one begins.
