@@ -88,7 +88,7 @@ void RefreshThread::publish() {
 // Once a scan is written the window's thread is asked, once until it has
 // done so, to take what the writes did.
 void RefreshThread::handOver() {
-    if (handOverPosted_.exchange(true)) return;
+    if ((halted_ && halted_()) || handOverPosted_.exchange(true)) return;
     QMetaObject::invokeMethod(
         context_.get(),
         [this] {
