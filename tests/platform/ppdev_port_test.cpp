@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cstdint>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "platform/board/board_tap.h"
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/ppdev_port.h"
 #include "platform/linux/qt_event_loop.h"
@@ -726,6 +728,81 @@ TEST(LinuxPlatform, APortGivenUpComesBackAtTheNextLptOn) {
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_NE(reports[1].find("works again"), std::string::npos) << reports[1];
     EXPECT_EQ(device.calls.back(), (FakePpdev::Call{"PPWCONTROL", 3}));
+}
+
+}  // namespace
+}  // namespace lampgrid
+
+namespace lampgrid {
+namespace {
+
+// "LPT on" on the real platform scans on a thread of its own: a change the
+// window's thread makes is on the board from the next scan, each scan is
+// one picture whole, and the observers hear of the scans and of the end on
+// the window's thread.
+struct ScansSeen final : BoardObserver {
+    std::thread::id thread = std::this_thread::get_id();
+    bool elsewhere = false;
+    std::vector<std::size_t> litCells;
+    int stopped = 0;
+    void scanCompleted(const std::bitset<kCells>& picture, std::int64_t) override {
+        elsewhere = elsewhere || std::this_thread::get_id() != thread;
+        litCells.push_back(picture.count());
+    }
+    void refreshStopped(std::int64_t) override { ++stopped; }
+};
+
+TEST(LinuxPlatform, TheRefreshThreadScansWhatTheWindowsThreadPublishes) {
+    FakePpdev device;
+    LinuxPlatform::Options options;
+    options.device = &device;
+    options.portPath = "/dev/test-port";
+    options.lockPath = "/nonexistent-folder/lampgrid.lock";
+    options.rowWatchdog = false;
+    LinuxPlatform linux(options);
+    BoardTap tap(linux, linux);
+    Platform platform = tap.wrap(linux.platform());
+    Form1 form(platform);
+    ScansSeen seen;
+    tap.addObserver(&seen);
+    // The board's row selector put on the top row, as start-up does: the
+    // model's scans are then the refresh's.
+    tap.write(kControlRegister, kControlStartPulse);
+    tap.write(kControlRegister, kControlLow);
+    for (int i = 0; i < 15; ++i) {
+        tap.write(kControlRegister, kControlRowStep);
+        tap.write(kControlRegister, kControlLow);
+    }
+
+    form.Command19_Click();
+    ASSERT_EQ(form.LptOn, 1);
+    EXPECT_TRUE(linux.refresh().running()) << "the click returns while the thread scans";
+    runEventsFor(60);
+    // A handler lights the whole frame and then holds the window's thread.
+    QTimer::singleShot(0, [&form] {
+        form.Frames.assign(form.Frames.size(), 1);
+        form.Chitmat();
+    });
+    QTimer::singleShot(1, [] { std::this_thread::sleep_for(std::chrono::milliseconds(80)); });
+    runEventsFor(150);
+    const std::uint64_t scans = linux.refresh().scans();
+    form.Command19_Click();
+    EXPECT_FALSE(linux.refresh().running());
+
+    EXPECT_GT(scans, 8u) << "some 14 scans in 210 ms, the 80 ms held included";
+    EXPECT_FALSE(seen.elsewhere);
+    EXPECT_EQ(seen.stopped, 1);
+    ASSERT_FALSE(seen.litCells.empty());
+    EXPECT_EQ(seen.litCells.front(), 0u);
+    EXPECT_EQ(seen.litCells.back(), static_cast<std::size_t>(kCells));
+    std::string order;
+    for (std::size_t lit : seen.litCells) order += std::to_string(lit) + " ";
+    for (std::size_t lit : seen.litCells) EXPECT_TRUE(lit == 0 || lit == kCells) << order << ": two pictures in one scan";
+    // The end: the column registers cleared, nothing after.
+    ASSERT_GE(device.calls.size(), 6u);
+    const std::vector<FakePpdev::Call> last(device.calls.end() - 6, device.calls.end());
+    EXPECT_EQ(last, (std::vector<FakePpdev::Call>{{"PPWCONTROL", 2}, {"PPWDATA", 0}, {"PPWCONTROL", 3},
+                                                   {"PPWCONTROL", 1}, {"PPWDATA", 0}, {"PPWCONTROL", 3}}));
 }
 
 }  // namespace
