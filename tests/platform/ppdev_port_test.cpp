@@ -668,13 +668,20 @@ TEST(PpdevPath, IsParport0UnlessNamed) {
     unsetenv("LAMPGRID_PORT");
 }
 
-TEST(LinuxPlatform, ClearColumnsWritesTheSixBytesThatEmptyBothColumnRegisters) {
-    FakePpdev device;
+// The real platform on the stand-in for the kernel, its calls compared one
+// by one: no watchdog writes among them.
+LinuxPlatform::Options standInOptions(FakePpdev& device) {
     LinuxPlatform::Options options;
     options.device = &device;
     options.portPath = "/dev/test-port";
     options.lockPath = "/nonexistent-folder/lampgrid.lock";
-    options.rowWatchdog = false;  // the calls are compared one by one
+    options.rowWatchdog = false;
+    return options;
+}
+
+TEST(LinuxPlatform, ClearColumnsWritesTheSixBytesThatEmptyBothColumnRegisters) {
+    FakePpdev device;
+    LinuxPlatform::Options options = standInOptions(device);
     LinuxPlatform platform(options);
     platform.clearColumns();
     EXPECT_EQ(device.calls, withOpening({{"PPWCONTROL", 2},
@@ -694,12 +701,8 @@ TEST(LinuxPlatform, ClearColumnsWritesTheSixBytesThatEmptyBothColumnRegisters) {
 TEST(LinuxPlatform, APortGivenUpComesBackAtTheNextLptOn) {
     FakePpdev device;
     std::vector<std::string> reports;
-    LinuxPlatform::Options options;
-    options.device = &device;
-    options.portPath = "/dev/test-port";
-    options.lockPath = "/nonexistent-folder/lampgrid.lock";
+    LinuxPlatform::Options options = standInOptions(device);
     options.report = [&](const std::string& line) { reports.push_back(line); };
-    options.rowWatchdog = false;
     LinuxPlatform linux(options);
     Platform platform = linux.platform();
     Form1 form(platform);
@@ -754,11 +757,7 @@ struct ScansSeen final : BoardObserver {
 
 TEST(LinuxPlatform, TheRefreshThreadScansWhatTheWindowsThreadPublishes) {
     FakePpdev device;
-    LinuxPlatform::Options options;
-    options.device = &device;
-    options.portPath = "/dev/test-port";
-    options.lockPath = "/nonexistent-folder/lampgrid.lock";
-    options.rowWatchdog = false;
+    LinuxPlatform::Options options = standInOptions(device);
     LinuxPlatform linux(options);
     BoardTap tap(linux, linux);
     Platform platform = tap.wrap(linux.platform());

@@ -13,21 +13,11 @@
 # xdotool and a sound server (scripts/start-pulseaudio.sh).
 set -euo pipefail
 now() { python3 -c 'import time; print(time.monotonic_ns())'; }
+. "$(dirname "$0")/start_measured.sh"
 
 inside() {
-  export XDG_CONFIG_HOME="$work/config" FAKE_PPDEV_PATH="$work/port0" FAKE_PPDEV_LOG="$work/port0.log"
-  export LAMPGRID_PORT="$work/port0"
-  LD_PRELOAD="$work/fakeppdev.so" "$build/src/view/lampgrid" "$animation" > "$work/program.log" 2>&1 &
-  local pid=$!
-  local wid=""
-  for _ in $(seq 50); do
-    wid=$(xdotool search --name "$(basename "$animation")" 2>/dev/null | head -1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.2
-  done
-  [ -n "$wid" ] || { echo "no window" >&2; kill "$pid"; exit 1; }
-  sleep 1
-  xdotool windowfocus --sync "$wid"
+  local pid wid
+  start_measured "$build/src/view/lampgrid" "$animation"
   # Fastest speed, output on, play.
   for _ in $(seq 40); do xdotool key plus; done
   xdotool key ctrl+l; sleep 0.5; xdotool key space; sleep 2

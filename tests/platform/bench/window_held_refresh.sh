@@ -16,6 +16,7 @@
 # a sound server (scripts/start-pulseaudio.sh).
 set -euo pipefail
 now() { python3 -c 'import time; print(time.monotonic_ns())'; }
+. "$(dirname "$0")/start_measured.sh"
 # CPU ticks of the program: the supervisor and the window it starts.
 ticks() {
   local total=0 p
@@ -27,19 +28,7 @@ ticks() {
 }
 
 inside() {
-  export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" FAKE_PPDEV_PATH="$work/port0"
-  export FAKE_PPDEV_LOG="$work/port0.log" LAMPGRID_PORT="$work/port0"
-  LD_PRELOAD="$work/fakeppdev.so" "$program" "$animation" > "$work/program.log" 2>&1 &
-  pid=$!
-  local wid=""
-  for _ in $(seq 50); do
-    wid=$(xdotool search --name "$(basename "$animation")" 2>/dev/null | head -1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.2
-  done
-  [ -n "$wid" ] || { echo "no window" >&2; kill "$pid"; exit 1; }
-  sleep 1
-  xdotool windowfocus --sync "$wid"
+  start_measured "$program" "$animation"
   xdotool key ctrl+l; sleep 2
   local marks=() from to t0 t1
   phase() {  # NAME: the stretch from now until the next call of `done_phase`
