@@ -2,7 +2,7 @@
 # The "LPT on" refresh measured from outside while the window's thread is
 # held: the about box, the Save dialog and a Load of a big file, each for some
 # seconds, beside a stretch of nothing but the output on (whose CPU time is
-# the idle figure). The window under Xvfb, keys pressed with xdotool, the
+# the idle figure). The Load's phase lasts as long as the Load takes. The window under Xvfb, keys pressed with xdotool, the
 # port a file that the ppdev shim of the measuring tools logs with
 # CLOCK_MONOTONIC times, decoded by their scanstats.py.
 #
@@ -48,10 +48,12 @@ inside() {
   phase save; xdotool key ctrl+shift+s; sleep "$seconds"; import -window root "$work/save.png" || true
   xdotool key Escape; done_phase
   sleep 1
-  xdotool key ctrl+o; sleep 1.5
-  phase load; xdotool type --delay 0 "$big"; xdotool key Return
+  # The Load: the big file handed to the running copy by a second start,
+  # as a file opened from the desktop is, which loads it at once.
+  phase load
+  FAKE_PPDEV_LOG="$work/second.log" "$program" "$big" > "$work/second-program.log" 2>&1 || true
   # Until the caption names the big file, and a little after.
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     xdotool search --name "$(basename "$big")" > /dev/null 2>&1 && break
     sleep 0.05
   done
