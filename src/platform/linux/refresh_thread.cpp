@@ -23,10 +23,9 @@ class BeforeEvents final : public QObject {
 public:
     explicit BeforeEvents(std::function<void()> publish) : publish_(std::move(publish)) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watching_) publish_();
+        publish_();
         return QObject::eventFilter(watched, event);
     }
-    bool watching_ = false;
 
 private:
     std::function<void()> publish_;
@@ -51,11 +50,9 @@ void RefreshThread::start(PortIo& port, std::function<ScanRows()> picture) {
         std::lock_guard<std::mutex> hold(latestMutex_);
         latest_ = published_;
     }
-    auto* before = static_cast<BeforeEvents*>(context_.get());
-    before->watching_ = true;
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(before);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(context_.get());
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, before, [this] { publish(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_.get(), [this] { publish(); });
     stopping_.store(false);
     scans_.store(0, std::memory_order_relaxed);
     thread_ = std::thread([this] { run(); });
@@ -65,11 +62,9 @@ void RefreshThread::stop() {
     if (!running()) return;
     stopping_.store(true);
     thread_.join();
-    auto* before = static_cast<BeforeEvents*>(context_.get());
-    before->watching_ = false;
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(before);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(context_.get());
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::disconnect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, before, nullptr);
+        QObject::disconnect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context_.get(), nullptr);
     // What the last scans and the end did is told before the click returns.
     PortIo* port = std::exchange(port_, nullptr);
     picture_ = nullptr;
@@ -86,16 +81,15 @@ void RefreshThread::publish() {
 }
 
 // Once a scan is written the window's thread is asked, once until it has
-// done so, to take what the writes did.
+// done so, to take what the writes did. (Being an event, the asking also
+// has the picture published first.)
 void RefreshThread::handOver() {
     if ((halted_ && halted_()) || handOverPosted_.exchange(true)) return;
     QMetaObject::invokeMethod(
         context_.get(),
         [this] {
             handOverPosted_.store(false);
-            if (!port_) return;
-            publish();
-            port_->catchUp();
+            if (port_) port_->catchUp();
         },
         Qt::QueuedConnection);
 }
