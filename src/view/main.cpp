@@ -232,12 +232,9 @@ int main(int argc, char** argv) {
         else if (arguments[i].startsWith(QStringLiteral("--output=")))
             addOutput(arguments[i].mid(9).toStdString());
     }
+    // The scans come from the refresh's own thread; their packets go out as
+    // the window's thread hears of them.
     boardTap.addObserver(&outputs);
-    // The scans come from the refresh's own thread, and their packets go out
-    // as the window's thread hears of them; where the window's thread writes
-    // the scans itself, from the wait after the row that completed a scan.
-    outputs.deferScans(linuxPlatform.refreshAside() == nullptr);
-    linuxPlatform.setOnWait([&outputs] { outputs.runDeferred(); });
     // Pictures from the network: `--input URL`, repeatable, and those the
     // Outputs dialog kept. Each socket reads on a thread of its own; the
     // window is woken, through its event queue, only for a complete picture.
@@ -281,11 +278,6 @@ int main(int argc, char** argv) {
 
     // The thumbnails of the frames, following the store.
     lampgrid::view::FramesWindow framesWindow(form, window);
-    // The strip follows playback from the refresh's row waits while the output is on.
-    linuxPlatform.setOnWait([&outputs, &framesWindow] {
-        outputs.runDeferred();
-        framesWindow.atRowWait();
-    });
     // "Import frames…": the preview made by the same conversion as the import.
     lampgrid::view::ImportDialog importDialog(
         platform.pictures,
@@ -364,7 +356,6 @@ int main(int argc, char** argv) {
     });
     const int status = app.exec();
     window.synced = nullptr;
-    linuxPlatform.setOnWait(nullptr);
     linuxPlatform.setReportListener(nullptr);
     return status;
 }

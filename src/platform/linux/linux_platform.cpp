@@ -54,7 +54,6 @@ LinuxPlatform::LinuxPlatform(Options options)
                            : portDeviceFor(options.portPath.empty() ? ppdevPath() : options.portPath),
             options.portPath.empty() ? ppdevPath() : options.portPath, report_, options.rowWatchdog),
       refresh_(report_),
-      refreshOnThread_(options.refreshOnThread),
       audio_(loadSoundCapture(report_)),
       lock_(lockPathFor(options.lockPath)),
       random_(std::random_device{}()) {

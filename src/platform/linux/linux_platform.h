@@ -44,7 +44,6 @@ public:
         std::function<void(const std::string&)> report;  // one-line notes; nullptr: standard error
         bool rowWatchdog = true;  // a lit row is darkened after PpdevPort::kRowLimitNs without a write
         int claimedPort = -1;     // the port as the board's supervisor opened and claimed it (superviseBoard)
-        bool refreshOnThread = true;  // "LPT on" scans on a thread of its own (RefreshThread)
     };
 
     LinuxPlatform();
@@ -106,7 +105,8 @@ public:
     void processEventsBetweenScans() override { events_.processEventsBetweenScans(); }
     void waitUntil(std::int64_t deadlineNs) override { events_.waitUntil(deadlineNs); }
     void setRefreshing(bool on) override { events_.setRefreshing(on); }
-    BoardRefresh* refreshAside() override { return refreshOnThread_ ? &refresh_ : nullptr; }
+    // "LPT on" scans on a thread of its own.
+    BoardRefresh* refreshAside() override { return &refresh_; }
     // See QtEventLoop::setOnWait.
     void setOnWait(std::function<void()> onWait) { events_.setOnWait(std::move(onWait)); }
     // ---- Dialogs ----
@@ -149,7 +149,6 @@ private:
     PpdevPort port_;
     // After the port, which it writes to: it stops before the port goes.
     RefreshThread refresh_;
-    const bool refreshOnThread_;
     std::unique_ptr<SoundCapture> audio_;
     QtPictures pictures_;
     PosixFiles files_;

@@ -72,8 +72,6 @@ int main(int argc, char** argv) {
             lampgrid::outputs::installationCid(), 4, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }});
         outputs->add(outputUrl);
         boardTap.addObserver(&*outputs);
-        outputs->deferScans(linuxPlatform.refreshAside() == nullptr);
-        linuxPlatform.setOnWait([&outputs] { outputs->runDeferred(); });
         linuxPlatform.setBeforeEnd([&outputs] {
             outputs->finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
         });
