@@ -63,6 +63,10 @@ void Form1::finishCapture(UndoCapture& capture) {
                 step.before.caption = capture.captionBefore;
                 step.after.caption = controls.caption;
             }
+            // A small animation was loaded with room for frames to come,
+            // more than it holds itself; kept for undo, it needs none: a
+            // slideshow's or a show's every step would keep it for nothing.
+            if (old.capacity() - old.size() > old.size()) old.shrink_to_fit();
             step.other = std::move(old);
             step.swapsDurations = true;
             step.otherDurations = std::move(capture.replacedDurations);

@@ -255,8 +255,10 @@ struct HistoryStep {
     // Whether the store itself is swapped with `other`.
     bool swapsStore() const { return !diff && !splice && !frameMove; }
 
+    // What the step holds in memory: a store kept with room to grow counts
+    // that room too.
     std::size_t bytes() const {
-        std::size_t n = sizeof(*this) + other.size() + otherDurations.size() * sizeof(std::uint16_t);
+        std::size_t n = sizeof(*this) + other.capacity() + otherDurations.capacity() * sizeof(std::uint16_t);
         if (diff) n += diff->bytes();
         if (splice) n += splice->bytes();
         if (durationsDiff) n += durationsDiff->bytes();

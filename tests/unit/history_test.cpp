@@ -213,6 +213,27 @@ TEST_F(UndoFixture, LoadMovesTheOldStoreIntoTheStepAndBack) {
 }
 
 
+// A small animation is loaded with room for frames to come; the step that
+// keeps it when another replaces it holds its frames alone, and the
+// history's allowance counts the room a kept store takes.
+TEST_F(UndoFixture, AStoreKeptForUndoHoldsNoRoomItDoesNotUse) {
+    HistoryStep<Store> roomy;
+    roomy.other.reserve(100'000);
+    EXPECT_GE(roomy.bytes(), 100'000u);
+
+    for (const char* file : {"/files_five.led", "/files_corner.led"}) {
+        sim.queueAnswer({sim::DialogAnswer::Path, std::string(LAMPGRID_FIXTURES) + file});
+        form.clickCommand(17);
+        ASSERT_GT(form.Frames.capacity(), 2 * form.Frames.size()) << file << " loaded with room to grow";
+    }
+    ASSERT_EQ(form.undoCount(), 2u);
+    // The first step keeps the one frame of start-up, the second the five.
+    EXPECT_LT(form.undoBytes(), 256u * 6u + 2048u);
+    form.undo();
+    EXPECT_EQ(form.FrameCount, 5);
+    EXPECT_EQ(form.Frames.capacity(), 256u * 5u);
+}
+
 // The mark of the point last loaded or saved: a step moves away from it,
 // undo and redo come back to it, and a point whose steps are gone is never
 // reached again.
